@@ -45,6 +45,9 @@ bool IsSecureAddress(const std::string &url);
 // An http or https address from its "//" on ("//host/dir/"), so that the same
 // place compares equal under either scheme; other text unchanged.
 std::string WithoutScheme(const std::string &url);
+// Takes "user:password@" out of an address ("http://user:pass@host/"),
+// decoded; false when it holds none.
+bool SplitCredentials(std::string &url, std::string &user, std::string &password);
 // Completes and cleans an address in place; true only for an http or https address.
 bool NormalizeURL(std::string &url);
 // A path (with its query) without "." and ".." segments, never above the root.

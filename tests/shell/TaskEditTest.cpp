@@ -102,6 +102,16 @@ TEST_F(TaskEditing, ANewTaskFollowsItsAddressAndSavesWhatTheControlsHold)
     EXPECT_EQ(saved.profile.fileTypes, StringList{".html"});
     EXPECT_EQ(saved.profile.pageLocation, locStartDirectory);
     EXPECT_EQ(ReadFile("Tasks/General/site.avt"), "[Task]\r\n") << "the other task is untouched";
+
+    // A user name and password typed into the address become the site's.
+    form.url = "http://ann:pw%3Ax@www.site.example/docs/";
+    edit.FollowAddress(form);
+    EXPECT_EQ(form.name.find("ann"), std::string::npos) << form.name;
+    ASSERT_FALSE(edit.Validate(form));
+    EXPECT_EQ(form.url, "http://www.site.example/docs/");
+    EXPECT_TRUE(form.needsPassword);
+    EXPECT_EQ(form.userName, "ann");
+    EXPECT_EQ(form.password, "pw:x");
 }
 
 TEST_F(TaskEditing, EachBadInputIsRefusedWithItsMessageAndNothingWritten)
