@@ -1,5 +1,7 @@
 #include "schedule/TaskTable.h"
 
+#include "core/FileUtils.h"
+#include "core/TextUtils.h"
 #include "crawl/RunEvents.h"
 #include "model/Task.h"
 
@@ -7,6 +9,7 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <utility>
 
 namespace arvelo {
 namespace {
@@ -87,16 +90,56 @@ TTaskCommandStates TaskCommandStates(const std::vector<const TAVTask *> &selecti
 
 TTaskTableModel::TTaskTableModel(TRunEvents &events, QObject *parent) : QAbstractTableModel(parent)
 {
-    connect(&events, &TRunEvents::TaskSaved, this, &TTaskTableModel::Refresh);
-    connect(&events, &TRunEvents::Counters, this, &TTaskTableModel::Refresh);
+    connect(&events, &TRunEvents::TaskSaved, this, &TTaskTableModel::Saved);
+    connect(&events, &TRunEvents::TaskAdded, this, &TTaskTableModel::Saved);
+    connect(&events, &TRunEvents::Counters, this, [this](TAVTask *task) {
+        countersChanged_.insert(task);
+        counters_.Touch();
+    });
     connect(&events, &TRunEvents::TaskRemoved, this, &TTaskTableModel::Remove);
 }
 
-void TTaskTableModel::SetTasks(std::vector<TAVTask *> tasks)
+void TTaskTableModel::SetTasks(std::vector<TAVTask *> tasks, const std::string &category)
 {
     beginResetModel();
     tasks_ = std::move(tasks);
+    category_ = category;
+    countersChanged_.clear();
     endResetModel();
+}
+
+bool TTaskTableModel::Lists(const TAVTask &task) const
+{
+    if (category_.empty())
+        return task.status == tsScheduled || task.status == tsDownloading;
+    return SameText(task.category, category_);
+}
+
+void TTaskTableModel::Saved(TAVTask *task)
+{
+    const int row = RowOf(task);
+    const bool listed = Lists(*task);
+    if (row < 0 && listed)
+        Insert(task);
+    else if (row >= 0 && !listed)
+        Remove(task);
+    else
+        Refresh(task);
+}
+
+void TTaskTableModel::Insert(TAVTask *task)
+{
+    // A category shows its task files in name order; the active tasks in
+    // the order they became active.
+    auto at = tasks_.end();
+    if (!category_.empty())
+        at = std::find_if(tasks_.begin(), tasks_.end(), [&](const TAVTask *listed) {
+            return ExtractFileName(listed->taskFile) > ExtractFileName(task->taskFile);
+        });
+    const int row = static_cast<int>(at - tasks_.begin());
+    beginInsertRows({}, row, row);
+    tasks_.insert(at, task);
+    endInsertRows();
 }
 
 TAVTask *TTaskTableModel::TaskAt(int row) const
@@ -112,6 +155,7 @@ int TTaskTableModel::RowOf(const TAVTask *task) const
 
 void TTaskTableModel::Remove(const TAVTask *task)
 {
+    countersChanged_.erase(task);
     int row = RowOf(task);
     if (row < 0)
         return;
@@ -120,11 +164,17 @@ void TTaskTableModel::Remove(const TAVTask *task)
     endRemoveRows();
 }
 
-void TTaskTableModel::Refresh(TAVTask *task)
+void TTaskTableModel::Refresh(const TAVTask *task)
 {
     // Only the task's own row: a run's counters touch one row a time.
     if (int row = RowOf(task); row >= 0)
         Q_EMIT dataChanged(index(row, 0), index(row, kColumns - 1));
+}
+
+void TTaskTableModel::FlushCounters()
+{
+    for (const TAVTask *task : std::exchange(countersChanged_, {}))
+        Refresh(task);
 }
 
 int TTaskTableModel::rowCount(const QModelIndex &parent) const

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "core/DateTime.h"
+#include "core/UpdateBatch.h"
 
 #include <QAbstractTableModel>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -38,8 +40,12 @@ struct TTaskCommandStates {
 };
 TTaskCommandStates TaskCommandStates(const std::vector<const TAVTask *> &selection, bool aTaskRuns);
 
-// The rows of the task pane: one task each, in the order given, with the
-// twelve columns of the pane. A saved task's row is shown again.
+// The rows of the task pane: one task each, with the twelve columns of the
+// pane, listing one category or the active tasks. The rows stay true as
+// tasks change: a task handed to the task manager, or saved into what the
+// list shows, gets its row at once; one saved out of it (moved to another
+// category, or no longer active) loses it. A run's counters redraw their
+// row a few times a second at most.
 class TTaskTableModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -53,7 +59,11 @@ public:
 
     explicit TTaskTableModel(TRunEvents &events, QObject *parent = nullptr);
 
-    void SetTasks(std::vector<TAVTask *> tasks);
+    // The rows of a category folder's tasks (in name order), or with no
+    // category those of the active tasks (in the active list's order).
+    void SetTasks(std::vector<TAVTask *> tasks, const std::string &category = {});
+    // Whether the list shows this task's kind: its category, or active.
+    bool Lists(const TAVTask &task) const;
     const std::vector<TAVTask *> &Tasks() const { return tasks_; }
     TAVTask *TaskAt(int row) const;
     int RowOf(const TAVTask *task) const;
@@ -71,9 +81,15 @@ public:
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
 
 private:
-    void Refresh(TAVTask *task);
+    void Saved(TAVTask *task);
+    void Insert(TAVTask *task);
+    void Refresh(const TAVTask *task);
+    void FlushCounters();
 
     std::vector<TAVTask *> tasks_;
+    std::string category_; // empty: the active tasks
+    std::set<const TAVTask *> countersChanged_;
+    TUpdateBatch counters_{250, [this] { FlushCounters(); }};
 };
 
 } // namespace arvelo

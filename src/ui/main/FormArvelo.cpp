@@ -1010,6 +1010,11 @@ void TFormArvelo::ConnectEngine()
         OnRunStarted(task);
     });
     connect(&events, &TRunEvents::RunEnded, this, &TFormArvelo::OnRunEnded);
+    // A renamed task shows its new name.
+    connect(&events, &TRunEvents::TaskSaved, pnlStatus, [this](TAVTask *task) {
+        if (task == pnlStatus->Task())
+            pnlStatus->ShowTaskName();
+    });
     connect(&events, &TRunEvents::Sample, pnlStatus, [this](int connections, int seconds, double kilobytes) {
         pnlStatus->AddSample(connections, seconds, 1, kilobytes);
     });
@@ -1082,6 +1087,9 @@ bool TFormArvelo::NewTask(const std::string &address, const std::string &profile
     recentURLs_.Save();
     FillRecentURLs();
     cmbURL->setEditText(Q(task->url));
+    // The new task's row shows how it goes.
+    ShowPage(tsTasks);
+    formScheduler_->ShowTask(task);
     // Due "Now": started at once rather than at the schedule's next check.
     engine_->run.CheckSchedules();
     return true;

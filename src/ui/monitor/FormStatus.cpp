@@ -202,7 +202,8 @@ TFormStatus::TFormStatus(QWidget *parent) : QWidget(parent)
     MMPanel2->setStyleSheet(QStringLiteral("#MMPanel2 { background: %1; }").arg(CssColour(palette.colour[2])));
     MMPanel2->setAutoFillBackground(true);
     MMPanel2->setFixedHeight(24);
-    lblStatus = new QLabel(QStringLiteral("Ready"), MMPanel2);
+    statusText_ = QStringLiteral("Ready");
+    lblStatus = new QLabel(statusText_, MMPanel2);
     lblStatus->setObjectName(QStringLiteral("lblStatus"));
     ProgressBar = new QProgressBar(MMPanel2);
     ProgressBar->setObjectName(QStringLiteral("ProgressBar"));
@@ -227,9 +228,16 @@ void TFormStatus::BindTask(TAVTask *task)
     task_ = task;
     btnRun->setEnabled(task != nullptr && !running_);
     btnStop->setEnabled(task != nullptr);
-    lblTaskName->setText(task ? QString::fromStdString(task->taskName) : QString());
+    ShowTaskName();
     counters_.Cancel();
     ShowCounters();
+}
+
+void TFormStatus::ShowTaskName()
+{
+    const QString name = task_ ? QString::fromStdString(task_->taskName) : QString();
+    lblTaskName->setText(name);
+    lblTaskName->setToolTip(name);
 }
 
 void TFormStatus::SetRunning(bool running)
@@ -279,16 +287,16 @@ void TFormStatus::ShowStatusLine()
     const TStatusMessage message = statusLine_.Take();
     if (statusLine_.Pending())
         statusUpdate_.Touch();
-    lblStatus->setText(QString::fromStdString(message.text));
+    statusText_ = QString::fromStdString(message.text);
     const int position = message.position, maximum = message.total;
     if (position == maximum) {
         ProgressBar->hide();
-        return;
+    } else {
+        ProgressBar->setRange(0, std::max(maximum, 1));
+        ProgressBar->setValue(position);
+        ProgressBar->show();
     }
-    ProgressBar->setRange(0, std::max(maximum, 1));
-    ProgressBar->setValue(position);
-    ProgressBar->show();
-    PlaceProgressBar();
+    PlaceStatusLine();
 }
 
 void TFormStatus::ClearStats()
@@ -349,17 +357,28 @@ void TFormStatus::CheckResources()
 void TFormStatus::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    PlaceProgressBar();
+    PlaceStatusLine();
 }
 
-void TFormStatus::PlaceProgressBar()
+void TFormStatus::PlaceStatusLine()
 {
+    constexpr int kLeft = 6, kGap = 20, kLeastBar = 80;
     const int width = MMPanel2->width();
-    lblStatus->setGeometry(6, 2, std::max(10, lblStatus->sizeHint().width()), 20);
     MMLEDGaugeResources->move(width - 22 - MMLEDGaugeResources->width(), 5);
+    const int right = MMLEDGaugeResources->isVisible() ? MMLEDGaugeResources->x() - 8 : width - 8;
+    // The whole text where it fits; else as much as fits, the rest in its hint.
+    const QFontMetrics metrics = lblStatus->fontMetrics();
+    int room = std::max(10, right - kLeft);
+    if (ProgressBar->isVisible())
+        room = std::max(10, room - kGap - kLeastBar);
+    const int needed = metrics.horizontalAdvance(statusText_) + 2;
+    const QString shown = needed <= room ? statusText_ : metrics.elidedText(statusText_, Qt::ElideRight, room);
+    lblStatus->setText(shown);
+    lblStatus->setToolTip(shown == statusText_ ? QString() : statusText_);
+    lblStatus->setGeometry(kLeft, 2, std::min(needed, room), 20);
     if (ProgressBar->isVisible()) {
-        int left = lblStatus->x() + lblStatus->width() + 20;
-        ProgressBar->setGeometry(left, 5, std::max(20, width - 30 - MMLEDGaugeResources->width() - left), 14);
+        const int left = lblStatus->x() + lblStatus->width() + kGap;
+        ProgressBar->setGeometry(left, 5, std::max(20, right - left), 14);
     }
 }
 

@@ -32,6 +32,8 @@ public:
     explicit TFormStatus(QWidget *parent = nullptr);
 
     void BindTask(TAVTask *task);
+    // The bound task's name again (after a rename).
+    void ShowTaskName();
     // While a run goes on its Run button rests.
     void SetRunning(bool running);
     // The run and stop pictures of the current skin; the captions stay
@@ -63,7 +65,8 @@ private:
     void ShowCounters();
     void ShowStatusLine();
     void DrawChart();
-    void PlaceProgressBar();
+    // The status text, whole where it fits, and the progress bar beside it.
+    void PlaceStatusLine();
 
     TAVTask *task_ = nullptr;
     bool running_ = false;
@@ -88,6 +91,7 @@ private:
     // The gauges and LEDs, which repaint together.
     std::vector<QWidget *> figures_;
     QLabel *lblStatus;
+    QString statusText_;
     QProgressBar *ProgressBar;
     QProgressBar *MMLEDGaugeResources;
 };

@@ -224,18 +224,41 @@ bool TFormScheduler::eventFilter(QObject *watched, QEvent *event)
 void TFormScheduler::ShowActiveTasks()
 {
     category_.clear();
+    // No category stays current, so that choosing one again lists it.
+    tvCategories->selectionModel()->clearCurrentIndex();
     tvCategories->clearSelection();
+    tvActive->setCurrentRow(0);
     Relist();
 }
 
 void TFormScheduler::ShowCategory(const std::string &category)
 {
-    if (!ValidTaskName(category))
+    if (!ValidTaskName(category) || showingCategory_)
         return;
+    showingCategory_ = true;
     category_ = category;
     TAVApp::Instance()->SetLastCategory(category);
     tvActive->clearSelection();
+    // The tree marks the category shown (once its folders are read).
+    const QModelIndex folder = folders_->index(Q(TAVApp::Instance()->TasksFolder() + category));
+    if (folder.isValid() && tvCategories->currentIndex() != folder)
+        tvCategories->setCurrentIndex(folder);
     Relist();
+    showingCategory_ = false;
+}
+
+void TFormScheduler::ShowTask(TAVTask *task)
+{
+    if (!task)
+        return;
+    if (tasks_->RowOf(task) < 0)
+        ShowCategory(task->category);
+    const int row = tasks_->RowOf(task);
+    if (row < 0)
+        return;
+    const QModelIndex index = styled_->mapFromSource(tasks_->index(row, 0));
+    lvTasks->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    lvTasks->scrollTo(index);
 }
 
 void TFormScheduler::Relist()
@@ -249,7 +272,7 @@ void TFormScheduler::Relist()
     } else {
         rows = engine_.tasks.ListCategory(app.TasksFolder() + category_);
     }
-    tasks_->SetTasks(std::move(rows));
+    tasks_->SetTasks(std::move(rows), category_);
 }
 
 TTaskCommandStates TFormScheduler::States() const
@@ -308,9 +331,7 @@ void TFormScheduler::AddTask(const std::string &taskFile)
     // The replaced task's file now holds this one: its object goes.
     if (TAVTask *replaced = engine_.tasks.Find(task->taskFile); replaced && editor.Replacing())
         Forget(*replaced);
-    const std::string category = task->category;
-    engine_.tasks.Add(std::move(task));
-    ShowCategory(category);
+    ShowTask(engine_.tasks.Add(std::move(task)));
 }
 
 void TFormScheduler::NewCategory()
@@ -364,7 +385,7 @@ void TFormScheduler::Edit()
     if (editor.exec() != QDialog::Accepted)
         return;
     if (task.category != category && !category_.empty())
-        ShowCategory(task.category);
+        ShowTask(&task);
     UpdateCommands();
 }
 

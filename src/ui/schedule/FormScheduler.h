@@ -37,6 +37,9 @@ public:
     // Lists "Active Tasks", or the category of a folder of the Tasks folder.
     void ShowActiveTasks();
     void ShowCategory(const std::string &category);
+    // The task's row chosen and in view, its category listed when the list
+    // shows neither it nor the active tasks.
+    void ShowTask(TAVTask *task);
 
     // The commands' states for the chosen tasks (the Task menu shares them).
     TTaskCommandStates States() const;
@@ -102,6 +105,7 @@ private:
     TStyleProxy *styled_;
     QFileSystemModel *folders_;
     std::string category_; // empty: "Active Tasks"
+    bool showingCategory_ = false;
     // The report window's work and that of the error report or the list of
     // pages, each on a thread of its own that lasts as long as the pane.
     TWorkerThread reportThread_, listThread_;

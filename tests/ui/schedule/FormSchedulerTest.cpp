@@ -25,6 +25,8 @@
 #include <QColor>
 #include <QGuiApplication>
 #include <QImage>
+#include <QLabel>
+#include <QListWidget>
 #include <QLineEdit>
 #include <QMenu>
 #include <QProgressBar>
@@ -149,6 +151,64 @@ TEST_F(FormScheduler, ATaskRunFromThePaneShowsItsRunAndItsOutcome)
               std::to_string(saved.pagesSaved.load()) + "/" + std::to_string(saved.totalPages.load()));
     EXPECT_EQ(test::CopiedFilesUnder(Path("copy-site/")), test::SiteExpectedFiles(test::SiteCopiedPaths()));
     test::Screenshot(*window, "complete");
+}
+
+TEST_F(FormScheduler, TheListsShowEveryTaskAsItComesGoesAndIsRenamed)
+{
+    WriteTask("site", "http://127.0.0.1:1/");
+    OpenWindow();
+    window->ShowPage(Child<QWidget>("tsTasks"));
+    QTreeView &categories = *Pane().tvCategories;
+    QModelIndex general;
+    ASSERT_TRUE(PumpUntil([&] {
+        general = categories.currentIndex();
+        return general.isValid();
+    }));
+    EXPECT_EQ(general.data().toString(), QStringLiteral("General"));
+    auto chooseGeneral = [&] {
+        QTest::mouseClick(categories.viewport(), Qt::LeftButton, {}, categories.visualRect(general).center());
+    };
+    auto chooseActive = [&] {
+        QListWidget &active = *Pane().tvActive;
+        QTest::mouseClick(active.viewport(), Qt::LeftButton, {}, active.visualItemRect(active.item(0)).center());
+    };
+
+    // A task handed to the task manager is listed at once, in name order.
+    auto added = std::make_unique<TAVTask>();
+    added->taskName = "added";
+    added->category = "General";
+    added->taskFile = app->TasksFolder() + "General/added.avt";
+    added->url = "http://127.0.0.1:1/a/";
+    added->intranetMode = true;
+    added->destination = Path("copy-added/");
+    TAVTask *task = window->Engine().tasks.Add(std::move(added));
+    EXPECT_EQ(RowOf("added"), 0);
+    EXPECT_EQ(RowOf("site"), 1);
+
+    // Active Tasks lists a task while it is scheduled or runs, and only then.
+    chooseActive();
+    EXPECT_EQ(Pane().lvTasks->model()->rowCount(), 0);
+    task->status = tsScheduled;
+    task->schedule = "9:30:00 PM 3/14/2001";
+    task->Save();
+    EXPECT_EQ(RowOf("added"), 0);
+    task->status = tsUnscheduled;
+    task->schedule.clear();
+    task->Save();
+    EXPECT_EQ(RowOf("added"), -1);
+    // Choosing the category again lists it again.
+    chooseGeneral();
+    EXPECT_EQ(RowOf("added"), 0);
+    chooseActive();
+    chooseGeneral();
+    EXPECT_EQ(RowOf("site"), 1);
+
+    // A rename shows in the row and on the status panel.
+    window->Engine().run.SelectTask(task);
+    QAbstractItemModel &rows = *Pane().lvTasks->model();
+    rows.setData(rows.index(RowOf("added"), 0), QStringLiteral("renamed"));
+    EXPECT_EQ(RowOf("renamed"), 0);
+    EXPECT_EQ(Child<QLabel>("lblTaskName")->text(), QStringLiteral("renamed"));
 }
 
 TEST_F(FormScheduler, ATodaysPageOpensFromDiskAsItLooksOnline)
