@@ -130,8 +130,11 @@ TAVTask *TRunControl::NewTask(std::string address, const std::string &profileNam
         if (!intranet && !targetArchive.empty())
             task->profile.useStartPageTitle = false;
         ScheduleNow(*task);
-    } else if (!OnEditNewTask || !OnEditNewTask(*task)) {
-        return nullptr;
+    } else {
+        if (profileName == kCustomProfile)
+            ScheduleNow(*task);
+        if (!OnEditNewTask || !OnEditNewTask(*task))
+            return nullptr;
     }
     return tasks_.Add(std::move(task));
 }

@@ -41,8 +41,10 @@ public:
     std::unique_ptr<TAVTask> CreateTask(const std::string &address, bool map, bool intranet,
                                         const std::string &targetArchive = {});
     // The address bar's commands: with a named profile the task is scheduled
-    // "Now" at once; with "Custom" (or none) the task editor decides. Returns
-    // the task handed to the task manager, or nullptr.
+    // "Now" at once; with "Custom" (or none) the task editor decides, set to
+    // "Now" for "Custom" (the user asked for a copy) and unscheduled for none
+    // (the "new task" commands). Returns the task handed to the task
+    // manager, or nullptr.
     TAVTask *NewTask(std::string address, const std::string &profileName, bool map, bool intranet,
                      const std::string &targetArchive = {});
     void SelectTask(TAVTask *task);

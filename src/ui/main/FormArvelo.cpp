@@ -601,7 +601,7 @@ void TFormArvelo::BuildMenus()
     // The new Personal Intranet website: a new task whatever the mode buttons say.
     auto *newIntranetSite = new QAction(QStringLiteral("New Personal Intranet Website..."), this);
     newIntranetSite->setObjectName(QStringLiteral("actNewIntranetSite"));
-    connect(newIntranetSite, &QAction::triggered, this, [this] { NewTask({}, kCustomProfile, false, true); });
+    connect(newIntranetSite, &QAction::triggered, this, [this] { NewTask({}, {}, false, true); });
     auto *intranetMenu = new QMenu(tvIntranet);
     intranetMenu->addAction(newIntranetSite);
     tvIntranet->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -628,7 +628,7 @@ void TFormArvelo::BuildMenus()
     }
 
     // Every "new task" command goes to the task editor.
-    auto editNew = [this] { NewTask({}, kCustomProfile, false, btnIntranetMode->isChecked()); };
+    auto editNew = [this] { NewTask({}, {}, false, btnIntranetMode->isChecked()); };
     for (QAction *action : {newTask, newDownloadTask, webZip, taskNew})
         connect(action, &QAction::triggered, this, editNew);
     connect(btnNew, &QToolButton::clicked, newTask, &QAction::trigger);
@@ -1105,7 +1105,7 @@ void TFormArvelo::Go(bool map)
 
 void TFormArvelo::NewTaskFromAddress()
 {
-    NewTask(cmbURL->currentText().trimmed().toStdString(), kCustomProfile, false, btnIntranetMode->isChecked());
+    NewTask(cmbURL->currentText().trimmed().toStdString(), {}, false, btnIntranetMode->isChecked());
 }
 
 void TFormArvelo::PasteURL()

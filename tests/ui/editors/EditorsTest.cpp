@@ -130,8 +130,9 @@ TEST_F(Editors, GoWithCustomCopiesWhatTheEditorSays)
         editor.ListView1->setCurrentRow(1);
         Click(editor.rbIntranet);
         editor.edIntranetFolder->setText(QString::fromStdString(copy));
+        // GO asked for a copy: the schedule is "Now" unless the user says otherwise.
         editor.ListView1->setCurrentRow(7);
-        Click(editor.rbNow);
+        EXPECT_TRUE(editor.rbNow->isChecked());
         QTest::mouseClick(editor.btnOK, Qt::LeftButton);
     });
     auto *profiles = Child<QComboBox>("cmbProfile");
