@@ -334,6 +334,7 @@ bool TAVApp::RunFirstRun()
     DownloadsFolder();
     MoveOldLayoutTasks();
     InstallShippedSkins();
+    InstallShippedProfiles();
     return true;
 }
 
@@ -360,6 +361,35 @@ void TAVApp::InstallShippedSkins()
     std::string shipped = ShippedDataFolder() + "Skins/";
     if (FolderExists(shipped))
         fs::copy(shipped, target, fs::copy_options::recursive | fs::copy_options::skip_existing, error);
+}
+
+void TAVApp::InstallShippedProfiles()
+{
+    // Once per data folder, and only into one without profiles: a profile
+    // the user deleted or made stays as the user left it.
+    const char *const kInstalled = "Shipped Profiles Installed";
+    bool installed = false;
+    try {
+        installed = ReadSetting(kRootKey, kInstalled, false);
+    } catch (const ESettingError &) {
+    }
+    if (installed)
+        return;
+    WriteSetting(kRootKey, kInstalled, true);
+    if (!FolderFiles(profilesFolder_, "*.avp").empty())
+        return;
+    const std::string shipped = ShippedDataFolder() + "Profiles/";
+    try {
+        ForceFolders(profilesFolder_);
+        for (const std::string &name : FolderFiles(shipped, "*.avp")) {
+            bool read = false;
+            const std::string bytes = ReadFileBytes(shipped + name, &read);
+            if (read)
+                WriteFileAtomic(profilesFolder_ + name, bytes);
+        }
+    } catch (const EFileError &e) {
+        Notifier().Error(e.what());
+    }
 }
 
 } // namespace arvelo

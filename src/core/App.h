@@ -111,8 +111,9 @@ public:
 
     // The routine of a first start or a new version: stores the version,
     // imports the shipped file types, creates the Downloads folder, installs
-    // the shipped skins and moves task files of the old flat layout into
-    // "Tasks/General/". Does nothing when this version has run it already.
+    // the shipped skins (and, once, the shipped profiles) and moves task
+    // files of the old flat layout into "Tasks/General/". Does nothing when
+    // this version has run it already.
     // True when this start was the version's first.
     bool RunFirstRun();
 
@@ -122,6 +123,7 @@ private:
     std::string FolderSetting(const char *name, const std::string &fallback, bool storeFallback);
     void MoveOldLayoutTasks();
     void InstallShippedSkins();
+    void InstallShippedProfiles();
 
     std::unique_ptr<TDefaultBrowserFinder> browserFinder_;
     std::string browser_;

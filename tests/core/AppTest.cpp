@@ -1,4 +1,5 @@
 #include "core/App.h"
+#include "model/Profile.h"
 
 #include "core/AppPaths.h"
 #include "core/FileUtils.h"
@@ -255,6 +256,32 @@ TEST_F(App, FirstRunRunsOncePerVersionWhileSkinsExist)
     std::filesystem::remove_all(Home() + "Skins");
     app->RunFirstRun();
     EXPECT_NE(ReadSetting(kFileTypesKey, "HTML", ""), ".htm;");
+}
+
+TEST_F(App, TheFirstRunOffersProfilesOnlyToAFolderWithoutAny)
+{
+    auto app = MakeApp();
+    app->RunFirstRun();
+    EXPECT_EQ(ProfileFileNames(app->ProfilesFolder()),
+              (StringList{"This page and one level", "This page only", "Whole site"}));
+    TAVProfile whole;
+    whole.file = app->ProfilesFolder() + "Whole site.avp";
+    whole.Load();
+    EXPECT_EQ(whole.depth, -1);
+    EXPECT_EQ(whole.pageLocation, locStartSite);
+    EXPECT_TRUE(whole.obeyRobots);
+    // Deleted by the user, they stay deleted when the routine runs again.
+    std::filesystem::remove_all(app->ProfilesFolder());
+    std::filesystem::remove_all(Home() + "Skins");
+    app->RunFirstRun();
+    EXPECT_TRUE(ProfileFileNames(app->ProfilesFolder()).empty());
+}
+
+TEST_F(App, AFolderWithProfilesOfItsOwnGetsNoneShipped)
+{
+    WriteFile("Profiles/Mine.avp", "[Profile]\r\nProfile Name=Mine\r\n");
+    MakeApp()->RunFirstRun();
+    EXPECT_EQ(ProfileFileNames(Home() + "Profiles/"), StringList{"Mine"});
 }
 
 TEST_F(App, FirstRunWithoutTheShippedFileTypesSaysSo)

@@ -21,6 +21,7 @@ done
 test -s "$share/mime/packages/arvelo-task.xml"
 test -s "$share/arvelo/help/index.htm"
 test -s "$share/arvelo/Skins/Default/go.bmp"
+test -s "$share/arvelo/Profiles/Whole site.avp"
 test -x "$prefix/bin/arvelo"
 
 # The desktop's type database, built from the installed declaration.

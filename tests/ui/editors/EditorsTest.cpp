@@ -265,6 +265,7 @@ TEST_F(Editors, TheScheduleDialogRefusesTextAndGivesTheTaskItsTime)
 
 TEST_F(Editors, TheProfileEditorRenamesRefusesTakenNamesAndAsksBeforeClosing)
 {
+    RemoveProfiles();
     WriteProfile("Docs");
     WriteProfile("Pictures");
     TdlgEditProfile editor;
@@ -396,6 +397,7 @@ TEST_F(Editors, ThePasswordBoxAsksForTheAccountAndCancelUnchecksIt)
 
 TEST_F(Editors, NewProfilesGetTheirOwnNames)
 {
+    RemoveProfiles();
     WriteProfile("New Profile");
     TdlgEditProfile editor;
     editor.show();

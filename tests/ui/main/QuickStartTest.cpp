@@ -34,6 +34,7 @@ protected:
 
 TEST_F(QuickStart, WithoutProfilesOnlyTheWizardAndCancelAreOffered)
 {
+    RemoveProfiles();
     OpenWindow();
     std::vector<std::string> buttons;
     std::string title, address;
@@ -52,24 +53,24 @@ TEST_F(QuickStart, WithoutProfilesOnlyTheWizardAndCancelAreOffered)
 
 TEST_F(QuickStart, AProfileButtonCopiesTheDroppedAddressWithThatProfile)
 {
+    // The profiles a first start installs.
     StartServer();
-    WriteProfile("Whole Site");
-    WriteProfile("Pages Only");
     app->SetSaveMode(1);
     OpenWindow();
     std::vector<std::string> buttons;
     test::OnNextModal<TdlgAutoArvelo>([&](TdlgAutoArvelo &dialog) {
         buttons = Buttons(dialog);
         for (QPushButton *button : dialog.findChildren<QPushButton *>())
-            if (button->text() == QStringLiteral("Whole Site"))
+            if (button->text() == QStringLiteral("Whole site"))
                 QTest::mouseClick(button, Qt::LeftButton);
     });
     window->OpenTexts({server->URL("/index.html")}, TOpenSource::kArgument);
-    EXPECT_EQ(buttons, (std::vector<std::string>{"Pages Only", "Whole Site", "Use Arvelo Wizard...", "Cancel"}));
+    EXPECT_EQ(buttons, (std::vector<std::string>{"This page and one level", "This page only", "Whole site",
+                                                 "Use Arvelo Wizard...", "Cancel"}));
     const auto &tasks = window->Engine().tasks.Tasks();
     ASSERT_EQ(tasks.size(), 1u);
     TAVTask *task = tasks.front().get();
-    EXPECT_EQ(task->profile.profileName, "Whole Site");
+    EXPECT_EQ(task->profile.profileName, "Whole site");
     EXPECT_TRUE(PumpUntil([&] { return task->status == tsTaskComplete; }, 120)) << task->status;
 }
 

@@ -10,6 +10,7 @@
 #include <QDesktopServices>
 #include <QTest>
 
+#include <cstdio>
 #include <cstdlib>
 #include <sys/stat.h>
 
@@ -86,6 +87,12 @@ void WindowFixture::WriteTask(const std::string &name, const std::string &addres
     task.destination = Path("copy-" + name + "/");
     task.profile.profileName = "Custom";
     task.Save();
+}
+
+void WindowFixture::RemoveProfiles()
+{
+    for (const std::string &name : FolderFiles(app->ProfilesFolder(), "*.avp"))
+        std::remove((app->ProfilesFolder() + name).c_str());
 }
 
 void WindowFixture::WriteProfile(const std::string &name)
