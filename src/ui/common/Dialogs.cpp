@@ -65,6 +65,16 @@ public:
                                      Q("Are you sure you want to move '" + file + "' to the Trash?")) ==
                QMessageBox::Yes;
     }
+
+    TSaveAnswer AskSaveChanges(QWidget *parent, const std::string &question) override
+    {
+        switch (QMessageBox::question(parent, QApplication::applicationDisplayName(), Q(question),
+                                      QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes)) {
+        case QMessageBox::Yes: return TSaveAnswer::kSave;
+        case QMessageBox::No: return TSaveAnswer::kDiscard;
+        default: return TSaveAnswer::kCancel;
+        }
+    }
 };
 
 TQtDialogs qtDialogs;

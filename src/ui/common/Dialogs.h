@@ -11,6 +11,9 @@ class QWidget;
 
 namespace arvelo {
 
+// The answers to "Save changes ...?" when leaving is still undecided.
+enum class TSaveAnswer { kSave, kDiscard, kCancel };
+
 // The choosers the windows open: file and folder dialogs. Tests put their own
 // answers in place with SetDialogs. Filters come in the form
 // "Zip file (*.zip)|*.zip|All files (*.*)|*.*". An empty answer is a cancel.
@@ -33,6 +36,8 @@ public:
                                           const std::string &incoming) = 0;
     // "Confirm File Delete": may the file go to the trash?
     virtual bool ConfirmTrash(QWidget *parent, const std::string &file) = 0;
+    // A question with Yes (save), No (discard) and Cancel (stay).
+    virtual TSaveAnswer AskSaveChanges(QWidget *parent, const std::string &question) = 0;
 };
 
 TDialogs &Dialogs();

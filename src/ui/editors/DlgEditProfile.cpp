@@ -4,6 +4,7 @@
 #include "core/FileUtils.h"
 #include "core/Notifier.h"
 #include "ui/common/Controls.h"
+#include "ui/common/Dialogs.h"
 #include "ui/common/Text.h"
 #include "ui/editors/FileTypeTree.h"
 #include "ui/editors/FilterList.h"
@@ -18,6 +19,7 @@
 #include <QListView>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QSpinBox>
 #include <QStringListModel>
 #include <QVBoxLayout>
@@ -163,15 +165,16 @@ void TdlgEditProfile::Show(const std::string &name)
     }
     OfferToSave();
     edit_.Select(name);
-    loading_ = true;
     edProfileName->setText(Q(name));
     ShowControls(edit_.Shown());
-    loading_ = false;
     btnDelete->setEnabled(true);
 }
 
 void TdlgEditProfile::ShowControls(const TAVProfile &profile)
 {
+    // Filling the controls is no change of the user's.
+    loading_ = true;
+    const auto done = qScopeGuard([this] { loading_ = false; });
     cbUseStartPageTitle->setChecked(profile.useStartPageTitle);
     cbObeyRobots->setChecked(profile.obeyRobots);
     fileTypes->SetFileTypes(profile.fileTypes);
@@ -207,6 +210,26 @@ void TdlgEditProfile::OfferToSave()
     edit_.Discard();
 }
 
+bool TdlgEditProfile::MayClose()
+{
+    if (!edit_.Changed())
+        return true;
+    switch (Dialogs().AskSaveChanges(this, edit_.SaveQuestion())) {
+    case TSaveAnswer::kSave:
+        if (std::string error = edit_.Save(Controls()); !error.empty()) {
+            Notifier().Error(error);
+            return false;
+        }
+        return true;
+    case TSaveAnswer::kDiscard:
+        edit_.Discard();
+        return true;
+    case TSaveAnswer::kCancel:
+        break;
+    }
+    return false;
+}
+
 void TdlgEditProfile::MarkChanged() { edit_.NoteChange(loading_); }
 
 void TdlgEditProfile::CaptionEdited(const QModelIndex &index)
@@ -230,11 +253,13 @@ void TdlgEditProfile::CaptionEdited(const QModelIndex &index)
 void TdlgEditProfile::NewProfile()
 {
     OfferToSave();
+    // A new profile starts from the rules of a new profile, not the one shown.
     const std::string name = edit_.NewProfileName();
-    if (std::string error = edit_.Create(name, Controls()); !error.empty()) {
+    if (std::string error = edit_.Create(name, TAVProfile()); !error.empty()) {
         Notifier().Error(error);
         return;
     }
+    ShowControls(edit_.Shown());
     FillList(name);
     lvProfiles->edit(lvProfiles->currentIndex());
 }
@@ -256,8 +281,8 @@ void TdlgEditProfile::DeleteProfile()
 
 void TdlgEditProfile::reject()
 {
-    OfferToSave();
-    QDialog::reject();
+    if (MayClose())
+        QDialog::reject();
 }
 
 } // namespace arvelo

@@ -20,7 +20,8 @@ class TFilterList;
 
 // "Profiles Editor": the profile files of the Profiles folder, created,
 // renamed in place, deleted and changed. A change is saved when the user
-// says so before another profile is shown or the editor closes.
+// says so before another profile is shown or the editor closes (where
+// Cancel keeps it open).
 class TdlgEditProfile : public QDialog {
     Q_OBJECT
 public:
@@ -48,6 +49,8 @@ private:
     TDepthControls Depth() const { return {rbLevelsPage, rbLevelsN, rbLevelsAll, seLevels}; }
     // Asks whether to save a change, if there is one.
     void OfferToSave();
+    // Before closing: a change is saved, dropped, or (false) the editor stays.
+    bool MayClose();
     void CaptionEdited(const QModelIndex &index);
     void NewProfile();
     void DeleteProfile();
@@ -56,7 +59,7 @@ private:
     TProfileEdit edit_;
     QStringListModel *names_;
     StringList listed_;
-    bool loading_ = true;
+    bool loading_ = false;
     bool refilling_ = false;
 };
 

@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -285,14 +286,47 @@ TEST_F(Editors, TheProfileEditorRenamesRefusesTakenNamesAndAsksBeforeClosing)
     EXPECT_EQ(notifier.errors, std::vector<std::string>{"A profile named \"Pictures\" already exists."});
     EXPECT_EQ(names.index(0, 0).data().toString(), QStringLiteral("Manuals")) << "the caption went back";
 
-    // A change, then Close: the question comes first; No keeps the file.
+    // A change, then Close: the question comes first. Cancel stays, No
+    // keeps the file as it was.
     const std::string manuals = ReadFile("Profiles/Manuals.avp");
     Click(editor.rbLevelsPage);
     EXPECT_TRUE(editor.rbLevelsPage->isChecked());
-    notifier.answer = false;
+    dialogs.saveAnswers = {TSaveAnswer::kCancel, TSaveAnswer::kDiscard};
     QTest::mouseClick(editor.btnClose, Qt::LeftButton);
-    EXPECT_EQ(notifier.questions, std::vector<std::string>{"Save changes to profile: Manuals?"});
+    EXPECT_TRUE(editor.isVisible());
+    QTest::keyClick(&editor, Qt::Key_Escape);
+    EXPECT_FALSE(editor.isVisible());
+    EXPECT_EQ(dialogs.titles, std::vector<std::string>(2, "Save changes to profile: Manuals?"));
     EXPECT_EQ(ReadFile("Profiles/Manuals.avp"), manuals);
+}
+
+TEST_F(Editors, ANewProfileStartsFromTheDefaultsAndCloseSavesItsChanges)
+{
+    // From a folder without profiles, as on a first start whose shipped ones were deleted.
+    RemoveProfiles();
+    TdlgEditProfile editor;
+    editor.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
+    QTest::mouseClick(editor.btnNew, Qt::LeftButton);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape); // the caption as it is
+    EXPECT_TRUE(editor.rbLevelsAll->isChecked());
+    EXPECT_TRUE(editor.rbPageSite->isChecked());
+    EXPECT_TRUE(editor.rbResourceAnywhere->isChecked());
+    EXPECT_TRUE(editor.cbObeyRobots->isChecked());
+    EXPECT_TRUE(editor.cbUseStartPageTitle->isChecked());
+    EXPECT_TRUE(editor.fileTypes->cbAll->isChecked());
+    test::Screenshot(editor, "new");
+
+    Click(editor.rbLevelsN);
+    editor.seLevels->setValue(2);
+    dialogs.saveAnswers = {TSaveAnswer::kSave};
+    QTest::mouseClick(editor.btnClose, Qt::LeftButton);
+    EXPECT_FALSE(editor.isVisible());
+    TAVProfile saved;
+    saved.file = app->ProfilesFolder() + "New Profile.avp";
+    saved.Load();
+    EXPECT_EQ(saved.depth, 2);
+    EXPECT_TRUE(saved.obeyRobots);
 }
 
 TEST_F(Editors, FilterLinesAndFileTypesAreEditedThroughTheirDialogs)

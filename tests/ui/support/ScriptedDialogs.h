@@ -17,6 +17,7 @@ public:
     std::deque<StringList> fileLists;
     std::deque<TZipReplaceAnswer> replaceAnswers;
     std::deque<bool> trashAnswers;
+    std::deque<TSaveAnswer> saveAnswers;
     std::vector<std::string> titles;
 
     std::string SaveFileName(QWidget *, const std::string &title, const std::string &, const std::string &,
@@ -43,6 +44,10 @@ public:
     bool ConfirmTrash(QWidget *, const std::string &file) override
     {
         return Next(trashAnswers, "Confirm File Delete: " + file);
+    }
+    TSaveAnswer AskSaveChanges(QWidget *, const std::string &question) override
+    {
+        return Next(saveAnswers, question);
     }
 
 private:
