@@ -283,6 +283,9 @@ QWidget *TFormArvelo::BuildAddressBar()
     cmbURL = urls;
     cmbURL->setObjectName(QStringLiteral("cmbURL"));
     cmbURL->setInsertPolicy(QComboBox::NoInsert);
+    // Enter starts exactly what the box shows: no address is completed as
+    // it is typed (the history stays in the drop-down).
+    cmbURL->setCompleter(nullptr);
     cmbURL->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     cmbURL->lineEdit()->setPlaceholderText(QStringLiteral("http://"));
     cmbURL->setToolTip(QStringLiteral("Address of the website to download"));

@@ -214,6 +214,7 @@ TEST_F(FormArvelo, StopAndRunGoOnWithoutFetchingAgain)
 TEST_F(FormArvelo, AddressesThatStartNothing)
 {
     WriteProfile("Whole Site");
+    SaveSettingList(std::string(kRootKey) + "\\Recent URLs", {"http://www.site.example/docs/"});
     OpenWindow();
     auto *urls = Child<QComboBox>("cmbURL");
     urls->setFocus();
@@ -223,7 +224,10 @@ TEST_F(FormArvelo, AddressesThatStartNothing)
     EXPECT_TRUE(notifier.errors.empty());
 
     TypeAndGo("ftp://x");
-    EXPECT_EQ(notifier.errors, std::vector<std::string>{"Invalid URL."});
+    // Nothing typed is completed from the history: Enter takes the box's text.
+    TypeAndGo("http://");
+    EXPECT_EQ(urls->currentText().toStdString(), "http://");
+    EXPECT_EQ(notifier.errors, std::vector<std::string>(2, "Invalid URL."));
     EXPECT_TRUE(window->Engine().tasks.Tasks().empty());
     EXPECT_TRUE(FolderFiles(app->TasksFolder() + "General/", "*.avt").empty());
 
@@ -237,7 +241,7 @@ TEST_F(FormArvelo, AddressesThatStartNothing)
     EXPECT_EQ(title, "Create New Task");
     EXPECT_TRUE(window->Engine().tasks.Tasks().empty());
     EXPECT_TRUE(FolderFiles(app->TasksFolder() + "General/", "*.avt").empty());
-    EXPECT_EQ(notifier.errors.size(), 1u);
+    EXPECT_EQ(notifier.errors.size(), 2u);
 }
 
 TEST_F(FormArvelo, ClosingAsksWhileARunGoesOnAndKeepsThePlace)
