@@ -45,8 +45,10 @@ TZipPane::TZipPane(TZipBrowser &browser, QWidget *parent) : QTabWidget(parent), 
     for (int column = 1; column < intranetModel_->columnCount(); ++column)
         tvIntranet->hideColumn(column);
 
-    // Captions whole; a narrow pane scrolls its tabs.
+    // Captions whole, all three in view: the pane is never narrower than its tabs.
     tabBar()->setElideMode(Qt::ElideNone);
+    tabBar()->setUsesScrollButtons(false);
+    tabBar()->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 3px 6px; }"));
     addTab(tvZip, QStringLiteral("Zips"));
     addTab(tvPages, QStringLiteral("Pages"));
     addTab(tvIntranet, QStringLiteral("Personal Intranet"));

@@ -39,6 +39,7 @@
 #include "shell/Skin.h"
 #include "shell/WindowPlacement.h"
 #include "ui/common/Colours.h"
+#include "ui/common/FlowLayout.h"
 #include "ui/common/SkinPictures.h"
 #include "ui/main/DlgSelectSkin.h"
 #include "ui/monitor/FormDownloader.h"
@@ -295,10 +296,10 @@ QWidget *TFormArvelo::BuildAddressBar()
     cmbProfile = profiles;
     cmbProfile->setObjectName(QStringLiteral("cmbProfile"));
     cmbProfile->setToolTip(QStringLiteral("Select a profile to specify what,\nand how much, should be retrieved"));
-    cmbProfile->setMinimumContentsLength(12);
+    cmbProfile->setMinimumContentsLength(8);
 
     btnGo = Button("btnGo", QStringLiteral("GO"), QStringLiteral("Download the website"), bar);
-    btnGo->setStyleSheet(QStringLiteral("#btnGo { font-weight: bold; padding: 2px 10px; }"));
+    btnGo->setStyleSheet(QStringLiteral("#btnGo { font-weight: bold; padding: 2px 6px; }"));
     goMenu_ = new QMenu(btnGo);
     connect(goMenu_->addAction(QStringLiteral("GO")), &QAction::triggered, this, [this] { Go(); });
     QAction *newFromAddress = goMenu_->addAction(QStringLiteral("New Download Task..."));
@@ -318,15 +319,16 @@ QWidget *TFormArvelo::BuildAddressBar()
     imgAnimation->setFixedSize(32, 32);
     imgAnimation->setScaledContents(true);
 
+    // Tight enough for the smallest window.
     auto *layout = new QHBoxLayout(bar);
-    layout->setContentsMargins(4, 2, 4, 2);
-    layout->setSpacing(3);
+    layout->setContentsMargins(2, 2, 2, 2);
+    layout->setSpacing(1);
     for (QWidget *widget : {static_cast<QWidget *>(btnNew), static_cast<QWidget *>(btnOpen),
                             static_cast<QWidget *>(btnDownloads), static_cast<QWidget *>(btnArveloMode),
                             static_cast<QWidget *>(btnIntranetMode), static_cast<QWidget *>(btnAddToSelectedZip),
                             static_cast<QWidget *>(btnHelp)})
         layout->addWidget(widget);
-    layout->addSpacing(6);
+    layout->addSpacing(4);
     layout->addWidget(cmbURL, 1);
     layout->addWidget(cmbProfile);
     layout->addWidget(btnGo);
@@ -401,9 +403,9 @@ void TFormArvelo::BuildPanes(QWidget *addressBar)
     auto *links = new QWidget(pages);
     links->setObjectName(QStringLiteral("pnlLinks"));
     links->setAttribute(Qt::WA_StyledBackground);
-    auto *linksLayout = new QHBoxLayout(links);
+    // A narrow window wraps the links onto a second row rather than cut them.
+    auto *linksLayout = new TFlowLayout(links, 10, 2);
     linksLayout->setContentsMargins(6, 3, 6, 3);
-    linksLayout->setSpacing(10);
     auto link = [&](QLabel *&label, QAction *&action, const char *labelName, const char *actionName,
                     const QString &caption, QWidget *page) {
         action = new QAction(caption, this);
@@ -424,9 +426,6 @@ void TFormArvelo::BuildPanes(QWidget *addressBar)
     lblBrowse->setToolTip(QStringLiteral("Click twice to toggle wide-view"));
     link(lblTasks, actTasks, "lblTasks", "actTasks", QStringLiteral("Tasks"), tsTasks);
     link(lblHome, actHome, "lblHome", "actHome", QStringLiteral("Arvelo Home"), tsHome);
-    linksLayout->addStretch(1);
-    // The links are never cut: the archive pane gives way first.
-    pages->setMinimumWidth(links->sizeHint().width());
 
     auto *pagesLayout = new QVBoxLayout(pages);
     pagesLayout->setContentsMargins(0, 0, 0, 0);

@@ -70,8 +70,13 @@ TFormDownloader::TFormDownloader(TSlotList &slots, TSlotTableModel &model, QWidg
     controls->addWidget(tbPriority, 1, 2);
     controls->addWidget(new QLabel(QStringLiteral("Media files"), this), 1, 3);
     controls->setColumnStretch(2, 1);
+    controls->setVerticalSpacing(2);
     auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->setSpacing(4);
     layout->addLayout(controls);
+    // Room for a few rows even in the smallest window.
+    lvSockets->setMinimumHeight(40);
     layout->addWidget(lvSockets, 1);
 }
 

@@ -30,7 +30,7 @@ QLCDNumber *Led(const char *name, int digits, QWidget *parent)
     led->setObjectName(QString::fromLatin1(name));
     led->setSegmentStyle(QLCDNumber::Flat);
     led->setFrameShape(QFrame::NoFrame);
-    led->setMinimumHeight(24);
+    led->setMinimumHeight(20);
     return led;
 }
 
@@ -44,6 +44,7 @@ QProgressBar *Gauge(const char *name, const char *colour, QWidget *parent)
                                         "QProgressBar::chunk { background: %1; }")
                              .arg(QString::fromLatin1(colour)));
     gauge->setValue(0);
+    gauge->setFixedHeight(18);
     return gauge;
 }
 
@@ -159,7 +160,7 @@ TFormStatus::TFormStatus(QWidget *parent) : QWidget(parent)
     chartStats = new QChartView(chart_, panel);
     chartStats->setObjectName(QStringLiteral("chartStats"));
     chartStats->setRenderHint(QPainter::Antialiasing);
-    chartStats->setMinimumSize(240, 130);
+    chartStats->setMinimumSize(240, 110);
     ClearStats();
 
     auto *head = new QHBoxLayout;
@@ -187,13 +188,17 @@ TFormStatus::TFormStatus(QWidget *parent) : QWidget(parent)
     leds->addWidget(Caption(".", panel), 2, 3);
     leds->addWidget(ledRateDec, 2, 4);
     leds->addWidget(Caption("Kb/sec", panel), 2, 5);
+    // Tight enough that every figure keeps its room in the smallest window.
+    gauges->setVerticalSpacing(2);
+    leds->setVerticalSpacing(2);
     auto *left = new QVBoxLayout;
+    left->setSpacing(3);
     left->addLayout(head);
     left->addLayout(gauges);
     left->addLayout(leds);
     left->addStretch();
     auto *body = new QHBoxLayout(panel);
-    body->setContentsMargins(6, 4, 6, 4);
+    body->setContentsMargins(6, 3, 6, 3);
     body->addLayout(left, 0);
     body->addWidget(chartStats, 1);
 

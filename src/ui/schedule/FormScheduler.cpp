@@ -13,6 +13,7 @@
 #include "schedule/Schedule.h"
 #include "schedule/TaskManager.h"
 #include "ui/common/FileDeleteProgress.h"
+#include "ui/common/FlowLayout.h"
 #include "ui/common/StyleProxy.h"
 #include "ui/common/Text.h"
 #include "ui/editors/DlgEditTask.h"
@@ -109,29 +110,35 @@ TFormScheduler::TFormScheduler(TRunEngine &engine, TRunEvents &events, QWidget *
     tvCategories->addAction(newCategory);
     tvCategories->setContextMenuPolicy(Qt::ActionsContextMenu);
     auto *left = new QWidget(this);
-    left->setMinimumWidth(120);
+    left->setMinimumWidth(90);
     auto *leftLayout = new QVBoxLayout(left);
     leftLayout->setContentsMargins(0, 0, 0, 0);
     leftLayout->addWidget(tvActive);
     leftLayout->addWidget(tvCategories, 1);
     auto *right = new QWidget(this);
-    auto *buttons = new QHBoxLayout;
+    // In a narrow window the buttons wrap onto a second row.
+    auto *buttonRow = new QWidget(right);
+    auto *buttons = new TFlowLayout(buttonRow, 2, 2);
+    buttons->setContentsMargins(0, 0, 0, 0);
     for (QToolButton *b : {btnTaskRun, btnTaskStop, btnTaskBrowse, btnTaskExplore, btnTaskEdit, btnTaskSchedule, btnTaskDelete})
         buttons->addWidget(b);
-    buttons->setSpacing(2);
-    buttons->addStretch();
     auto *rightLayout = new QVBoxLayout(right);
     rightLayout->setContentsMargins(0, 0, 0, 0);
-    rightLayout->addLayout(buttons);
+    rightLayout->addWidget(buttonRow);
     rightLayout->addWidget(lvTasks, 1);
-    auto *split = new QSplitter(this);
+    split_ = new QSplitter(this);
+    QSplitter *split = split_;
     split->addWidget(left);
     split->addWidget(right);
     split->setStretchFactor(1, 1);
-    split->setSizes({170, 600});
+    split->setSizes({categoriesWidth_, 600});
+    connect(split, &QSplitter::splitterMoved, this, [this] { categoriesWidth_ = split_->sizes().value(0); });
     auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(4, 4, 4, 4);
+    layout->setContentsMargins(2, 2, 2, 2);
     layout->addWidget(split);
+    // A few rows in view even in the smallest window.
+    for (QAbstractItemView *view : {static_cast<QAbstractItemView *>(tvCategories), static_cast<QAbstractItemView *>(lvTasks)})
+        view->setMinimumHeight(40);
 
     connect(tvActive, &QListWidget::itemClicked, this, [this] { ShowActiveTasks(); });
     connect(folders_, &QFileSystemModel::fileRenamed, this,
@@ -194,6 +201,21 @@ TAVTask *TFormScheduler::IconAt(const QPoint &point) const
     const QRect cell = lvTasks->visualRect(index);
     const int iconEnd = cell.left() + lvTasks->style()->pixelMetric(QStyle::PM_SmallIconSize) + 6;
     return point.x() <= iconEnd ? tasks_->TaskAt(index.row()) : nullptr;
+}
+
+void TFormScheduler::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // A narrow pane takes the room for its list and buttons from the
+    // categories first, and gives it back as it widens.
+    const QList<int> sizes = split_->sizes();
+    if (sizes.size() != 2)
+        return;
+    const int total = sizes[0] + sizes[1];
+    const int left = std::clamp(total - split_->widget(1)->sizeHint().width(), split_->widget(0)->minimumWidth(),
+                                std::max(categoriesWidth_, split_->widget(0)->minimumWidth()));
+    if (left != sizes[0])
+        split_->setSizes({left, total - left});
 }
 
 bool TFormScheduler::eventFilter(QObject *watched, QEvent *event)

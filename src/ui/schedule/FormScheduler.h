@@ -12,6 +12,7 @@
 
 class QFileSystemModel;
 class QListWidget;
+class QSplitter;
 class QToolButton;
 class QTreeView;
 
@@ -87,6 +88,7 @@ Q_SIGNALS:
     void PopupRequested(const QPoint &at);
 
 protected:
+    void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -101,6 +103,8 @@ private:
     bool Save(TAVTask &task);
 
     TRunEngine &engine_;
+    QSplitter *split_;
+    int categoriesWidth_ = 170; // as the user leaves it
     TTaskTableModel *tasks_;
     TStyleProxy *styled_;
     QFileSystemModel *folders_;

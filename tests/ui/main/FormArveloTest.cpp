@@ -8,6 +8,7 @@
 #include "core/AppPaths.h"
 #include "ui/editors/DlgEditTask.h"
 #include "ui/main/DlgSelectSkin.h"
+#include "ui/monitor/FormStatus.h"
 #include "ui/schedule/DlgRunTask.h"
 #include "ui/support/Modal.h"
 #include "ui/support/Screenshot.h"
@@ -37,6 +38,8 @@
 #include <QProgressBar>
 #include <QScreen>
 #include <QStackedWidget>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeView>
@@ -242,6 +245,64 @@ TEST_F(FormArvelo, AddressesThatStartNothing)
     EXPECT_TRUE(window->Engine().tasks.Tasks().empty());
     EXPECT_TRUE(FolderFiles(app->TasksFolder() + "General/", "*.avt").empty());
     EXPECT_EQ(notifier.errors.size(), 2u);
+}
+
+TEST_F(FormArvelo, AtTheSmallestSizeNothingIsCutOrOverlaps)
+{
+    OpenWindow();
+    window->resize(540, 400);
+    ASSERT_EQ(window->size(), QSize(540, 400));
+    // A control has its room when it is at least as large as its least size.
+    auto least = [](const QWidget *widget) { return widget->minimumSizeHint().expandedTo(widget->minimumSize()); };
+    auto whole = [&](const QWidget *widget) {
+        return widget->isVisible() && widget->width() >= least(widget).width() && widget->height() >= least(widget).height();
+    };
+    auto inside = [](const QWidget *widget) {
+        const QRect area = widget->parentWidget()->rect();
+        return area.contains(widget->geometry());
+    };
+    auto checkAll = [&](const std::string &size) {
+        for (QWidget *control : Child<QWidget>("pnlAddressBar")->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+            EXPECT_TRUE(whole(control) && inside(control)) << size << " " << control->objectName().toStdString();
+        for (const char *link : {"lblZipProperties", "lblConnections", "lblExplore", "lblBrowse", "lblTasks", "lblHome"})
+            EXPECT_TRUE(whole(Child<QLabel>(link)) && inside(Child<QLabel>(link))) << size << " " << link;
+        QTabBar *tabs = Child<QTabWidget>("pcZips")->tabBar();
+        for (int tab = 0; tab < tabs->count(); ++tab)
+            EXPECT_GE(tabs->tabRect(tab).width(), tabs->fontMetrics().horizontalAdvance(tabs->tabText(tab)))
+                << size << " " << tabs->tabText(tab).toStdString();
+        EXPECT_LE(tabs->tabRect(tabs->count() - 1).right(), tabs->width()) << size;
+        // The panel's figures each keep their room, apart from one another.
+        std::vector<QWidget *> figures;
+        for (const char *name : {"lblTaskName", "btnRun", "btnStop", "gaugePages", "gaugeRes", "gaugeErrors", "ledHour",
+                                 "ledMin", "ledSec", "ledTotalBytes", "ledTotalBytesDec", "ledRate", "ledRateDec",
+                                 "chartStats"})
+            figures.push_back(Child<QWidget>(name));
+        for (QWidget *figure : figures) {
+            EXPECT_GE(figure->height(), least(figure).height()) << size << " " << figure->objectName().toStdString();
+            for (QWidget *other : figures)
+                EXPECT_TRUE(figure == other || !figure->geometry().intersects(other->geometry()))
+                    << size << " " << figure->objectName().toStdString() << " " << other->objectName().toStdString();
+        }
+    };
+    // The status line shows its whole text.
+    window->findChild<TFormStatus *>()->ShowStatus(QStringLiteral("Opening Zip File: My Arvelos for 12-13-2026.zip"), 3, 10);
+    PumpUntil([&] { return Child<QLabel>("lblStatus")->text().startsWith(QStringLiteral("Opening")); }, 2);
+    EXPECT_EQ(Child<QLabel>("lblStatus")->text().toStdString(), "Opening Zip File: My Arvelos for 12-13-2026.zip");
+    checkAll("540x400");
+    for (QWidget *page : {Child<QWidget>("tsTasks"), Child<QWidget>("tsSockets")}) {
+        window->ShowPage(page);
+        PumpUntil([] { return false; }, 0.1);
+        test::Screenshot(*window, "smallest-" + page->objectName().toStdString());
+    }
+    // The task pane's buttons wrap, each whole and in view.
+    window->ShowPage(Child<QWidget>("tsTasks"));
+    for (const char *button : {"btnTaskRun", "btnTaskStop", "btnTaskBrowse", "btnTaskExplore", "btnTaskEdit",
+                               "btnTaskSchedule", "btnTaskDelete"})
+        EXPECT_TRUE(whole(Child<QWidget>(button)) && inside(Child<QWidget>(button))) << button;
+    window->resize(1280, 900);
+    PumpUntil([] { return false; }, 0.2);
+    checkAll("1280x900");
+    test::Screenshot(*window, "large");
 }
 
 TEST_F(FormArvelo, ClosingAsksWhileARunGoesOnAndKeepsThePlace)
