@@ -1,13 +1,17 @@
 #include "archive/ZipTree.h"
 
 #include "core/FileUtils.h"
+#include "core/TextUtils.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace arvelo {
 
-std::string TZipNode::Caption() const { return comment.empty() ? name : name + "   (" + comment + ")"; }
+std::string TZipNode::Caption() const
+{
+    return comment.empty() ? name : name + "   (" + TitleText(comment) + ")";
+}
 
 TZipNode *TZipNode::Root()
 {

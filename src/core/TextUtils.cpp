@@ -311,12 +311,30 @@ std::string LowerAscii(std::string_view text)
     return out;
 }
 
-std::string DecodeCharacterReferences(std::string_view text)
+namespace {
+
+struct TNamedReference {
+    std::string_view name;
+    char32_t code;
+};
+
+constexpr TNamedReference kMarkupReferences[] = {
+    {"amp", '&'}, {"lt", '<'}, {"gt", '>'}, {"quot", '"'}, {"apos", '\''}};
+
+constexpr TNamedReference kTitleReferences[] = {
+    {"amp", '&'},       {"lt", '<'},        {"gt", '>'},        {"quot", '"'},      {"apos", '\''},
+    {"nbsp", 0xA0},     {"ndash", 0x2013},  {"mdash", 0x2014},  {"lsquo", 0x2018},  {"rsquo", 0x2019},
+    {"sbquo", 0x201A},  {"ldquo", 0x201C},  {"rdquo", 0x201D},  {"bdquo", 0x201E},  {"hellip", 0x2026},
+    {"laquo", 0xAB},    {"raquo", 0xBB},    {"lsaquo", 0x2039}, {"rsaquo", 0x203A}, {"middot", 0xB7},
+    {"bull", 0x2022},   {"copy", 0xA9},     {"reg", 0xAE},      {"trade", 0x2122},  {"deg", 0xB0},
+    {"para", 0xB6},     {"sect", 0xA7},     {"times", 0xD7},    {"euro", 0x20AC},   {"pound", 0xA3},
+    {"rarr", 0x2192},   {"larr", 0x2190}};
+
+template <size_t N>
+std::string DecodeReferences(std::string_view text, const TNamedReference (&named)[N])
 {
     if (text.find('&') == std::string_view::npos)
         return std::string(text);
-    static constexpr std::pair<std::string_view, char> kNamed[] = {
-        {"amp", '&'}, {"lt", '<'}, {"gt", '>'}, {"quot", '"'}, {"apos", '\''}};
     std::string out;
     out.reserve(text.size());
     for (size_t i = 0; i < text.size(); ++i) {
@@ -338,9 +356,9 @@ std::string DecodeCharacterReferences(std::string_view text)
                 decoded = true;
             }
         } else {
-            for (const auto &[entity, c] : kNamed)
+            for (const auto &[entity, code] : named)
                 if (name == entity) {
-                    out += c;
+                    utf8::Append(out, code);
                     decoded = true;
                 }
         }
@@ -349,6 +367,26 @@ std::string DecodeCharacterReferences(std::string_view text)
         else
             out += text[i];
     }
+    return out;
+}
+
+} // namespace
+
+std::string DecodeCharacterReferences(std::string_view text) { return DecodeReferences(text, kMarkupReferences); }
+
+std::string TitleText(std::string_view title)
+{
+    const std::string decoded = DecodeReferences(title, kTitleReferences);
+    std::string out;
+    out.reserve(decoded.size());
+    for (char c : decoded) {
+        const bool blank = IsMarkupBlank(c);
+        if (blank && (out.empty() || out.back() == ' '))
+            continue;
+        out += blank ? ' ' : c;
+    }
+    if (!out.empty() && out.back() == ' ')
+        out.pop_back();
     return out;
 }
 

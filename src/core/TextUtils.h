@@ -59,9 +59,13 @@ std::string LowerAscii(std::string_view text);
 // The blanks of HTML and CSS: space, tab, line feed, carriage return, form feed.
 inline bool IsMarkupBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 // HTML's character references in an attribute value decoded: "&amp;",
-// "&lt;", "&gt;", "&quot;", "&apos;", "&#47;" and "&#x2F;". Anything else is
-// left as it stands.
+// "&lt;", "&gt;", "&quot;", "&apos;" and numeric ones ("&#47;", "&#x2F;").
+// Anything else is left as it stands.
 std::string DecodeCharacterReferences(std::string_view text);
+// A page title as a reader sees it: its character references decoded (the
+// punctuation titles use by name as well, "&mdash;", "&nbsp;" ...) and each
+// run of blanks one space. Titles are stored as the page wrote them.
+std::string TitleText(std::string_view title);
 
 // An address's percent-escapes of bytes that need none (letters, digits,
 // "-._~" and every byte of a non-ASCII character) decoded: the forms a site

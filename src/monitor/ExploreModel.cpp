@@ -129,7 +129,7 @@ QVariant TExploreModel::data(const QModelIndex &index, int role) const
     case colStatus:
         return QString::fromStdString(item->StateText());
     case colTitle:
-        return Field(record, fTitle);
+        return QString::fromStdString(TitleText(Field(record, fTitle).toStdString()));
     case colURL:
         return QString::fromStdString(task_->items.Line(static_cast<size_t>(item->index)));
     case colType:

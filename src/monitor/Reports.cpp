@@ -133,7 +133,7 @@ bool TTaskReport::Load()
         row.group = field(2);
         row.level = ToIntDef(field(4), 0);
         row.referrer = field(5);
-        row.title = field(8);
+        row.title = TitleText(field(8));
         row.size = field(9);
         rows_.push_back(std::move(row));
     });
@@ -155,7 +155,7 @@ std::string TTaskReport::Frame(const std::string &heading, bool popup) const
             "bgproperties=\"fixed\">\r\n" +
             BannerRow();
     html += "<font face=\"Arial\" size=\"4\" color=\"#FF8000\"><b>Arvelo<br> - " + heading + "</b></font><br>\r\n";
-    std::string title = task_.startPageTitle.empty() ? task_.url : task_.startPageTitle;
+    std::string title = task_.startPageTitle.empty() ? task_.url : TitleText(task_.startPageTitle);
     html += "<font face=\"Arial\" size=\"2\"><b>" + Link(LocalFile(task_.url), title) + "</b></font><br>\r\n";
     html += "<img src=\"!images/www.gif\" width=\"19\" height=\"19\"> <font face=\"Arial\" size=\"1\">" +
             Link(task_.url, task_.url) + "</font><br>\r\n";
@@ -274,7 +274,7 @@ std::string TTaskReport::WriteErrors()
 {
     std::string html = "<font face=\"Arial\" size=\"5\"><strong>Arvelo Error Report</strong></font><br>\r\n"
                        "<font face=\"Arial\" size=\"2\"><strong>Task: " + HtmlEscape(task_.taskName) + " -  " +
-                       HtmlEscape(task_.startPageTitle) + "</strong></font><br>\r\n"
+                       HtmlEscape(TitleText(task_.startPageTitle)) + "</strong></font><br>\r\n"
                        "<table cellpadding=\"4\" cellspacing=\"4\">\r\n<tr>";
     for (const char *header : {"URL", "Error", "Referrer"})
         html += "<td bgcolor=\"#004080\"><font face=\"Arial\" color=\"#FFFFFF\"><strong>" + std::string(header) +

@@ -200,7 +200,7 @@ QVariant TTaskTableModel::data(const QModelIndex &index, int role) const
     std::string text;
     switch (index.column()) {
     case colName: text = task->taskName; break;
-    case colTitle: text = task->startPageTitle; break;
+    case colTitle: text = TitleText(task->startPageTitle); break;
     case colStatus: text = TAVTask::StatusText(task->status); break;
     case colSchedule: text = task->schedule; break;
     case colLastRun: text = task->lastRun.LocalText(); break;

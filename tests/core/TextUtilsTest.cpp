@@ -143,5 +143,22 @@ TEST(TextUtils, CommaTextRoundTrips)
     EXPECT_EQ(FromCommaText("\"unterminated"), (StringList{"unterminated"}));
 }
 
+TEST(TextUtils, TitlesReadAsTheirReaderSeesThem)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"Download &#8212; Python 3.11", "Download \u2014 Python 3.11"},
+        {"Tom &amp; Jerry &mdash; Home", "Tom & Jerry \u2014 Home"},
+        {"&laquo;News&raquo;&nbsp;today", "\u00abNews\u00bb\u00a0today"},
+        {"caf&#xE9;", "caf\u00e9"},
+        {"  two\r\n\tlines  ", "two lines"},
+        {"&unknown; & &#0; &#xD800;", "&unknown; & &#0; &#xD800;"},
+        {"AT&T", "AT&T"},
+    };
+    for (const auto &[title, shown] : cases)
+        EXPECT_EQ(TitleText(title), shown) << title;
+    // Links keep the narrow decoding of attribute values.
+    EXPECT_EQ(DecodeCharacterReferences("a&mdash;b&amp;c&#47;"), "a&mdash;b&c/");
+}
+
 } // namespace
 } // namespace arvelo
