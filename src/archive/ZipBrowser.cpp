@@ -450,8 +450,14 @@ void TZipBrowser::RunEnded(const std::string &archive)
         recent_.Add(archive);
         recent_.Save();
     }
-    if (FileExists(archive))
+    if (FileExists(archive)) {
         List(archive, false, {});
+        return;
+    }
+    // A run that ended before its archive was written leaves no archive to show.
+    Close(RootOf(archive));
+    recent_.Remove(archive);
+    recent_.Save();
 }
 
 } // namespace arvelo

@@ -283,5 +283,18 @@ TEST_F(ZipBrowser, TheRunningTasksArchiveGrowsIsRenamedWithItAndKeepsItsCommands
     EXPECT_TRUE(browser->States(true).rename);
 }
 
+TEST_F(ZipBrowser, ARunThatWroteNoArchiveLeavesNoneListed)
+{
+    const std::string running = Path("Downloads/failed.zip");
+    browser->RunStarted(running);
+    Wait();
+    ASSERT_NE(browser->TreeModel().Tree().Find(running), nullptr);
+    browser->RunEnded(running);
+    Wait();
+    EXPECT_EQ(browser->TreeModel().Tree().Find(running), nullptr);
+    const StringList &recent = browser->Recent().Entries();
+    EXPECT_EQ(std::count(recent.begin(), recent.end(), running), 0);
+}
+
 } // namespace
 } // namespace arvelo
