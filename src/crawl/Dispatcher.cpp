@@ -205,7 +205,9 @@ void TThreadDownload::Statistics()
             if (slot->item) {
                 slot->retrieving = slot->HTTP.URL;
                 slot->bytes = slot->HTTP.Bytes();
-                slot->size = slot->item->size;
+                // The size the reply under way gives, of which the percentage is.
+                const int64_t length = slot->HTTP.BodyLength();
+                slot->size = length > 0 ? length : 0;
                 slot->percent = slot->HTTP.Percent();
                 slot->status = slot->HTTP.Status();
                 if (EndedFetch(*slot))

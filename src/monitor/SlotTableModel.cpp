@@ -23,7 +23,7 @@ int TSlotTableModel::columnCount(const QModelIndex &parent) const { return paren
 
 QString TSlotTableModel::ProgressText(int percent)
 {
-    return percent < 0 ? QStringLiteral("  ?") : QStringLiteral("  %1%").arg(percent);
+    return percent < 0 ? QString() : QStringLiteral("  %1%").arg(percent);
 }
 
 QVariant TSlotTableModel::data(const QModelIndex &index, int role) const
@@ -31,8 +31,10 @@ QVariant TSlotTableModel::data(const QModelIndex &index, int role) const
     if (!index.isValid() || index.row() >= static_cast<int>(rows_.size()))
         return {};
     const TAVSocket &slot = *rows_[static_cast<size_t>(index.row())];
+    // A percentage only beside the size it is of: none while the size is unknown.
+    const int percent = slot.size > 0 ? slot.percent : -1;
     if (role == kPercentRole)
-        return slot.percent;
+        return std::max(percent, 0);
     if (role == Qt::TextAlignmentRole && (index.column() == colBytes || index.column() == colSize))
         return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
     if (role != Qt::DisplayRole && role != Qt::ToolTipRole)
@@ -42,7 +44,7 @@ QVariant TSlotTableModel::data(const QModelIndex &index, int role) const
         // A slot that has fetched nothing yet goes by its number.
         return slot.retrieving.empty() ? QStringLiteral("HTTP Socket: %1").arg(index.row() + 1)
                                        : QString::fromStdString(slot.retrieving);
-    case colProgress: return ProgressText(slot.percent);
+    case colProgress: return ProgressText(percent);
     case colBytes: return QString::number(slot.bytes);
     case colSize: return slot.size == 0 ? QStringLiteral("?") : QString::number(slot.size);
     case colStatus: return QString::fromStdString(slot.status);

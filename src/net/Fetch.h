@@ -124,6 +124,8 @@ public:
     // connection to it failed ("[10061] Connection refused (127.0.0.1:1)").
     std::string FailureText() const;
     int Percent() const { return percent_.load(); }
+    // The length of the body being received, -1 while unknown.
+    int64_t BodyLength() const { return HTTP.BodyLength.load(); }
     int64_t Bytes() const { return bytes_.load(); }
     // True once the worker has finished (HTTP.Tag is 1).
     bool Finished() const { return HTTP.Tag.load() == 1; }

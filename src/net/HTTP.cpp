@@ -444,6 +444,7 @@ int TagHTTP::ReadReply(bool body)
 
 void TagHTTP::SendRequest(const std::string &method, const std::string &credentials)
 {
+    BodyLength = -1;
     if (OnSending)
         OnSending(*this);
     SendStream(RequestText(method, credentials));
@@ -497,10 +498,13 @@ void TagHTTP::ReadBody()
     if (encoded && TContentDecoder::Supported(encoding))
         Body.SetDecoder(std::make_unique<TContentDecoder>(encoding));
     try {
-        if (IsChunked())
+        if (IsChunked()) {
             ReadChunks();
-        else
-            ReceiveStream(Body, ParseCount(Headers.Value("Content-Length")));
+        } else {
+            const int64_t count = ParseCount(Headers.Value("Content-Length"));
+            BodyLength = count;
+            ReceiveStream(Body, count);
+        }
         Body.FinishDecoding();
     } catch (const EDecodeError &error) {
         // Nothing of a body that does not decode is kept, not even as a part.

@@ -66,6 +66,9 @@ public:
     TBodyStream Body;
     // Set to 1 by the fetch worker when it has finished.
     std::atomic<int> Tag{0};
+    // The length the reply under way gives its body; -1 while unknown
+    // (before its headers, or for a chunked body). Read by other threads.
+    std::atomic<int64_t> BodyLength{-1};
     TNotifyEvent OnSending;
 
     int Head(const std::string &user = {}, const std::string &password = {});

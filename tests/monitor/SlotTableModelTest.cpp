@@ -53,8 +53,10 @@ TEST_F(SlotTableModel, OneRowPerSlotWithWhatItShows)
     EXPECT_EQ(Text(1, TSlotTableModel::colBytes), "5000000000");
     EXPECT_EQ(Text(1, TSlotTableModel::colSize), "6000000000");
     EXPECT_EQ(Text(1, TSlotTableModel::colStatus), "Downloading");
-    slot.percent = -1;
-    EXPECT_EQ(Text(1, TSlotTableModel::colProgress), "  ?");
+    // A body of unknown length: no percentage.
+    slot.size = 0;
+    EXPECT_EQ(Text(1, TSlotTableModel::colProgress), "");
+    EXPECT_EQ(Text(1, TSlotTableModel::colSize), "?");
 
     // Slots that come and go change the rows.
     engine.slots.SetConnections(5, false);

@@ -108,6 +108,16 @@ TEST_F(FormArvelo, GoCopiesTheSiteWhileThePanelAndConnectionsShowIt)
             busy += slots->index(row, 0).data().toString().startsWith(QStringLiteral("http://"));
         return busy;
     };
+    // A row's size and percentage agree: both known, or neither.
+    int disagreeing = 0, sized = 0;
+    auto checkSizes = [&] {
+        for (int row = 0; row < slots->rowCount(); ++row) {
+            const bool percent = !slots->index(row, 1).data().toString().isEmpty();
+            const bool size = slots->index(row, 3).data().toString() != QStringLiteral("?");
+            disagreeing += percent != size;
+            sized += size;
+        }
+    };
     int mostBusy = 0;
     bool shot = false, animated = false;
     QMovie *animation = Child<QLabel>("imgAnimation")->movie();
@@ -115,6 +125,7 @@ TEST_F(FormArvelo, GoCopiesTheSiteWhileThePanelAndConnectionsShowIt)
     ASSERT_TRUE(PumpUntil(
         [&] {
             mostBusy = std::max(mostBusy, busyRows());
+            checkSizes();
             animated = animated || animation->state() == QMovie::Running;
             if (!shot && mostBusy >= 2 && RateSeries()->count() >= 2) {
                 test::Screenshot(*window, "connections");
@@ -128,6 +139,8 @@ TEST_F(FormArvelo, GoCopiesTheSiteWhileThePanelAndConnectionsShowIt)
         120))
         << StatusText();
     EXPECT_GE(mostBusy, 2) << "several connections at work at once";
+    EXPECT_EQ(disagreeing, 0);
+    EXPECT_GT(sized, 0);
     EXPECT_TRUE(shot);
     ASSERT_TRUE(PumpUntil([&] { return busyRows() == 0; }, 5)) << "rows idle after the run";
     // The skin's animation runs while the task does, and only then.
