@@ -138,7 +138,7 @@ TFormScheduler::TFormScheduler(TRunEngine &engine, TRunEvents &events, QWidget *
     layout->addWidget(split);
     // A few rows in view even in the smallest window.
     for (QAbstractItemView *view : {static_cast<QAbstractItemView *>(tvCategories), static_cast<QAbstractItemView *>(lvTasks)})
-        view->setMinimumHeight(40);
+        view->setMinimumHeight(32);
 
     connect(tvActive, &QListWidget::itemClicked, this, [this] { ShowActiveTasks(); });
     connect(folders_, &QFileSystemModel::fileRenamed, this,
