@@ -1164,12 +1164,10 @@ bool TFormArvelo::WithLocalPage(TAVTask &task, const std::string &localFile,
         return false;
     // A zip copy is read from the Temp folder, where its archive is extracted.
     const std::string temp = IncludeTrailingSlash(TAVApp::Instance()->TempFolder());
-    zips_->Open(task.destination, [this, temp, localFile, then = std::move(then)](TZipNode *root) {
-        if (root)
-            zips_->ExtractForBrowsing(root, temp, [localFile, then](int outcome) {
-                if (outcome != 2)
-                    then(localFile);
-            });
+    const std::string entry = localFile.compare(0, temp.size(), temp) == 0 ? localFile.substr(temp.size()) : std::string();
+    zips_->OpenForBrowsing(task.destination, temp, entry, [localFile, then = std::move(then)](int outcome) {
+        if (outcome != 2)
+            then(localFile);
     });
     return true;
 }
@@ -1235,7 +1233,7 @@ void TFormArvelo::BrowseArchiveEntry(TBrowseWith with, bool fromList)
     };
     // A page needs its site beside it; any other file is taken out alone.
     if (IsPageEntry(entry)) {
-        zips_->ExtractForBrowsing(node->Root(), temp, open);
+        zips_->ExtractForBrowsing(node->Root(), temp, entry, open);
         return;
     }
     TZipExtractJob job{{entry}, temp, true, true};
@@ -1295,7 +1293,7 @@ void TFormArvelo::RefreshBrowse()
     if (entry.empty() && zips_->PagesModel().Count() > 0)
         entry = zips_->PagesModel().Entry(0);
     const std::string temp = IncludeTrailingSlash(app.TempFolder());
-    zips_->ExtractForBrowsing(node->Root(), temp, [this, target = temp + entry](int outcome) {
+    zips_->ExtractForBrowsing(node->Root(), temp, entry, [this, target = temp + entry](int outcome) {
         if (outcome != 2)
             browseBrowser_->Navigate(target);
     });
