@@ -129,7 +129,8 @@ private:
     // archive is extracted for a zip copy (a failure told); false when the
     // archive is missing.
     bool WithLocalPage(TAVTask &task, const std::string &localFile, std::function<void(const std::string &)> then);
-    void OpenWith(TBrowseWith with, const std::string &target);
+    // root: the folder of a local target's copy, for the built-in browser.
+    void OpenWith(TBrowseWith with, const std::string &target, const std::string &root = {});
     void UpdateBrowserEntries();
     void FirstActivation();
     void BuildTrayIcon();
