@@ -619,9 +619,11 @@ std::string ZipResultMessage(int code, const std::string &word)
     return "An error occured while " + word + " the specified files.";
 }
 
-int ClassifyZipResult(int code, const std::string &word)
+int ClassifyZipResult(int code, const std::string &word, const std::string &archive)
 {
     std::string message = ZipResultMessage(code, word);
+    if (!message.empty() && !archive.empty())
+        message = archive + ": " + message;
     int outcome = code <= 0 ? 0 : (code == 10 || code == 30 || code == 140 || code == 40 || code == 50) ? 1 : 2;
     if (!message.empty()) {
         if (outcome == 1)

@@ -110,8 +110,9 @@ private:
 
 // What a result means to its caller: 0 success, 1 done (with a notice
 // perhaps), 2 failed; shows at most one message box through the notifier.
-// word is "adding", "deleting" or "extracting".
-int ClassifyZipResult(int code, const std::string &word);
+// word is "adding", "deleting" or "extracting"; a message names the
+// archive when one is given ("/path/site.zip: ...").
+int ClassifyZipResult(int code, const std::string &word, const std::string &archive = {});
 // The message box text of a result code, empty when it shows none.
 std::string ZipResultMessage(int code, const std::string &word);
 

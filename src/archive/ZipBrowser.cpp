@@ -49,12 +49,14 @@ void TZipBrowser::StartNext()
     queue_.pop_front();
     if (operation.started)
         operation.started();
-    worker_.Start(operation.busy, operation.listing, operation.word, std::move(operation.run),
-                  [this, done = std::move(operation.done)](int outcome) {
-                      if (done)
-                          done(outcome);
-                      StartNext();
-                  });
+    worker_.Start(
+        operation.busy, operation.listing, operation.word, std::move(operation.run),
+        [this, done = std::move(operation.done)](int outcome) {
+            if (done)
+                done(outcome);
+            StartNext();
+        },
+        operation.named);
 }
 
 bool TZipBrowser::Select(TZipNode *node)
@@ -100,6 +102,25 @@ uint64_t TZipBrowser::EntryCount(const TZipNode *root) const { return root ? roo
 
 TZipNode *TZipBrowser::Open(const std::string &path, std::function<void(TZipNode *root)> done)
 {
+    return OpenArchive(path, std::move(done), false);
+}
+
+void TZipBrowser::OpenForBrowsing(const std::string &path, const std::string &tempFolder, const std::string &entry,
+                                  std::function<void(int outcome)> done)
+{
+    OpenArchive(
+        path,
+        [this, tempFolder, entry, done = std::move(done)](TZipNode *root) {
+            if (root)
+                ExtractForBrowsing(root, tempFolder, entry, done);
+            else if (done)
+                done(2);
+        },
+        true);
+}
+
+TZipNode *TZipBrowser::OpenArchive(const std::string &path, std::function<void(TZipNode *root)> done, bool named)
+{
     if (TZipNode *root = RootOf(path)) {
         if (Select(root))
             Q_EMIT SelectionChanged(root);
@@ -126,23 +147,28 @@ TZipNode *TZipBrowser::Open(const std::string &path, std::function<void(TZipNode
             done(root);
         return root;
     }
-    List(path, true, [this, path, done](int outcome) {
-        TZipNode *opened = RootOf(path);
-        // A file that cannot be read as an archive leaves no node behind.
-        if (outcome == 2 && opened) {
-            Close(opened);
-            opened = nullptr;
-        }
-        Q_EMIT Status("Ready", 0, 0);
-        if (done)
-            done(opened);
-    });
+    List(
+        path, true,
+        [this, path, done](int outcome) {
+            TZipNode *opened = RootOf(path);
+            // A file that cannot be read as an archive leaves no node behind.
+            if (outcome == 2 && opened) {
+                Close(opened);
+                opened = nullptr;
+            }
+            Q_EMIT Status("Ready", 0, 0);
+            if (done)
+                done(opened);
+        },
+        named);
     return root;
 }
 
-void TZipBrowser::List(const std::string &path, bool opening, std::function<void(int outcome)> done)
+void TZipBrowser::List(const std::string &path, bool opening, std::function<void(int outcome)> done, bool named)
 {
     TOperation operation;
+    if (named)
+        operation.named = path;
     operation.busy = opening ? TZipWorker::kOpening : TZipWorker::kIdle;
     operation.listing = TZipWorker::kListingAll;
     operation.run = [this, path](TZipArchive &zip) {
@@ -208,10 +234,7 @@ bool TZipBrowser::Rename(TZipNode *root, const std::string &name)
     recent_.Remove(old);
     recent_.Add(renamed);
     recent_.Save();
-    if (extracted_.Contains(old)) {
-        extracted_.Forget(old);
-        extracted_.Mark(renamed);
-    }
+    extracted_.Renamed(old, renamed);
     return true;
 }
 
@@ -382,28 +405,38 @@ void TZipBrowser::Extract(const TZipExtractJob &job, std::function<void(int outc
     Enqueue(std::move(operation));
 }
 
-void TZipBrowser::ExtractForBrowsing(TZipNode *root, const std::string &tempFolder,
+void TZipBrowser::ExtractForBrowsing(TZipNode *root, const std::string &tempFolder, const std::string &entry,
                                      std::function<void(int outcome)> done)
 {
     const std::string archive = root->record->path;
-    if (extracted_.Contains(archive)) {
+    const std::string file = entry.empty() ? std::string() : tempFolder + entry;
+    auto finish = [archive, entry, file, done = std::move(done)](int outcome) {
+        // Named: a Browse does not always show which archive it took.
+        if (outcome != 2 && !file.empty() && !FileExists(file) && !FolderExists(file)) {
+            Notifier().Error(archive + ": " + entry + " is not in the archive.");
+            outcome = 2;
+        }
         if (done)
-            done(0);
+            done(outcome);
+    };
+    // A running task's archive is being rewritten; its run's files are the ones to show.
+    if (archive == running_ || extracted_.Current(archive, file)) {
+        finish(0);
         return;
     }
     TZipExtractJob job{TZipTree::EntryNames(root), tempFolder, true, true};
     TOperation operation{TZipWorker::kExtracting, TZipWorker::kNotListing, "extracting",
                          [job, archive](TZipArchive &zip) { return ExtractEntries(zip, archive, job, nullptr); },
-                         [this, archive, done = std::move(done)](int outcome) {
+                         [this, archive, finish = std::move(finish)](int outcome) {
                              if (outcome != 2) {
                                  // The Temp folder now holds this archive's files over the others'.
-                                 extracted_.ForgetAllBut(archive, running_);
+                                 extracted_.ForgetAllBut(archive);
                                  extracted_.Mark(archive);
                                  Q_EMIT Status("All files extracted successfully.", 0, 0);
                              }
-                             if (done)
-                                 done(outcome);
+                             finish(outcome);
                          }};
+    operation.named = archive;
     Enqueue(std::move(operation));
 }
 

@@ -69,6 +69,10 @@ public:
     // Opens the archive (selecting it when it is open already); a missing
     // file is a new, empty archive. done, when given, has the outcome.
     TZipNode *Open(const std::string &path, std::function<void(TZipNode *root)> done = {});
+    // Opens the archive and makes its entry (empty: none) ready in the Temp
+    // folder for browsing, as ExtractForBrowsing; a failure to open it names it.
+    void OpenForBrowsing(const std::string &path, const std::string &tempFolder, const std::string &entry,
+                         std::function<void(int outcome)> done);
     // A recent archive: opened when its file exists, else told and dropped.
     void Reopen(const std::string &path);
     void Close(TZipNode *root);
@@ -82,9 +86,14 @@ public:
     // The wizard's files into its archive, then the archive listed anew.
     void Add(const TZipAddJob &job, std::function<void(int outcome)> done = {});
     void Extract(const TZipExtractJob &job, std::function<void(int outcome)> done = {});
-    // Extracts the whole archive into the Temp folder for browsing, unless
-    // it lies there already; the others' files are gone from it then.
-    void ExtractForBrowsing(TZipNode *root, const std::string &tempFolder, std::function<void(int outcome)> done);
+    // Makes the archive's entry (empty: none) ready in the Temp folder for
+    // browsing: the whole archive is extracted there unless its extraction
+    // is current, or it is the running task's, whose run puts its files
+    // there; the others' files are gone from it then. A failure, and an
+    // entry that is not there after all, is told naming the archive
+    // (outcome 2).
+    void ExtractForBrowsing(TZipNode *root, const std::string &tempFolder, const std::string &entry,
+                            std::function<void(int outcome)> done);
     // Asks "Abort the current zip operation?" and aborts on Yes.
     void AskAbort();
     bool Busy() const { return worker_.Running() || !queue_.empty(); }
@@ -118,11 +127,15 @@ private:
         std::function<void(int outcome)> done;
         // On the window thread, as the worker takes it.
         std::function<void()> started = {};
+        // The archive that a failure's message names, when one does.
+        std::string named = {};
     };
     void Enqueue(TOperation operation);
     void StartNext();
-    // Lists the whole archive into its tree; done after the last entry.
-    void List(const std::string &path, bool opening, std::function<void(int outcome)> done);
+    // Lists the whole archive into its tree; done after the last entry. A
+    // failure's message names the archive when told.
+    void List(const std::string &path, bool opening, std::function<void(int outcome)> done, bool named = false);
+    TZipNode *OpenArchive(const std::string &path, std::function<void(TZipNode *root)> done, bool named);
     TZipNode *RootOf(const std::string &path) const { return tree_.Tree().Find(path); }
     // Deletes the entries from the archive (one update), then the nodes
     // that deleted names out of its tree.

@@ -60,21 +60,21 @@ void TZipWorker::DeliverListed()
 }
 
 bool TZipWorker::Start(int busy, int listing, const std::string &word, std::function<int(TZipArchive &)> operation,
-                       std::function<void(int outcome)> done)
+                       std::function<void(int outcome)> done, const std::string &archive)
 {
     if (running_.exchange(true))
         return false;
     busy_ = busy;
     listing_ = listing;
     std::weak_ptr<TZipWorker *> alive = self_;
-    thread_.Run([this, alive, word, operation = std::move(operation), done = std::move(done)] {
+    thread_.Run([this, alive, word, archive, operation = std::move(operation), done = std::move(done)] {
         int code = zrFailed;
         try {
             code = operation(zip_);
         } catch (const std::exception &) {
             // A failure of our own making is a failure like the library's.
         }
-        PostToWindowThread([alive, code, word, done] {
+        PostToWindowThread([alive, code, word, archive, done] {
             auto worker = alive.lock();
             if (!worker)
                 return;
@@ -82,9 +82,9 @@ bool TZipWorker::Start(int busy, int listing, const std::string &word, std::func
             self.DeliverListed();
             // A listing that fails says why (a corrupt file must not pass
             // for an empty archive); an empty one is no failure.
-            const int outcome = !word.empty()                           ? ClassifyZipResult(code, word)
+            const int outcome = !word.empty()                           ? ClassifyZipResult(code, word, archive)
                                 : code == zrSuccess || code == zrEmpty ? 0
-                                                                        : ClassifyZipResult(code, "listing");
+                                                                        : ClassifyZipResult(code, "listing", archive);
             self.busy_ = kIdle;
             self.listing_ = kNotListing;
             self.running_ = false;

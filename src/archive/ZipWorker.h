@@ -45,9 +45,10 @@ public:
     // "deleting", "extracting"; a listing's with "", where an empty archive
     // is no failure and a failure shows its message) and done has the
     // outcome (0 success, 1 done, 2 failed) on the window thread, after the
-    // last entries listed. False, doing nothing, while another runs.
+    // last entries listed; its message names the archive when one is given.
+    // False, doing nothing, while another runs.
     bool Start(int busy, int listing, const std::string &word, std::function<int(TZipArchive &)> operation,
-               std::function<void(int outcome)> done);
+               std::function<void(int outcome)> done, const std::string &archive = {});
     // Any thread: the operation under way ends as aborted.
     void Abort() { zip_.Abort(); }
 

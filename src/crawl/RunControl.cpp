@@ -270,8 +270,9 @@ void TRunControl::StartTask(TAVTask &task)
     else if (task.runMode == rmRenovix)
         task.items.PrepareUpdate();
     if (!task.intranetMode) {
-        // During the run its files lie in the Temp folder.
-        extracted_.Mark(task.destination);
+        // The run's files go into the Temp folder over what was extracted
+        // there; its own archive is browsed from there while it runs.
+        extracted_.ForgetAll();
         archive_.Reset();
         // What a run that ended before it was added still waits for.
         if (resume)
@@ -377,8 +378,6 @@ void TRunControl::RenameArchive(TAVTask &task)
         Notifier().Error("Unable to rename the archive to: " + target);
         return;
     }
-    extracted_.Forget(task.destination);
-    extracted_.Mark(target);
     task.destination = target;
     try {
         task.Save();

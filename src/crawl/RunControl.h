@@ -81,7 +81,7 @@ public:
 
     // The one zip component, for every archive operation of the program.
     TZipArchive &Zip() { return zip_; }
-    // The archives whose files lie in the Temp folder already.
+    // The archives extracted into the Temp folder for browsing.
     TExtractedArchives &Extracted() { return extracted_; }
 
 private:

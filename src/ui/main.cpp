@@ -1,6 +1,7 @@
 #include "core/App.h"
 #include "core/Version.h"
 #include "net/Proxy.h"
+#include "ui/browse/BrowserProfile.h"
 #include "ui/common/GuiNotifier.h"
 #include "core/AppPaths.h"
 #include "ui/main/FormArvelo.h"
@@ -46,6 +47,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "arvelo: %s\n", qPrintable(instance.Problem()));
         return 1;
     }
+    arvelo::RegisterLocalPageScheme();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QString::fromLatin1(arvelo::kProductName));
     // The desktop groups the windows under the program's menu entry.

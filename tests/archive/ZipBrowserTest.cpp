@@ -217,17 +217,59 @@ TEST_F(ZipBrowser, ExtractingForBrowsingForgetsTheArchivesWhoseFilesItReplaced)
     TZipNode *a = OpenAndWait(archive);
     Make(Path("other.zip"), {"index.html"});
     TZipNode *b = OpenAndWait(Path("other.zip"));
-    browser->RunStarted(Path("running.zip"));
-    extracted.Mark(Path("running.zip"));
-    browser->ExtractForBrowsing(a, Path("temp/"), {});
+    const std::string page = Path("temp/index.html");
+    browser->ExtractForBrowsing(a, Path("temp/"), "index.html", {});
     Wait();
-    EXPECT_TRUE(extracted.Contains(archive));
-    browser->ExtractForBrowsing(b, Path("temp/"), {});
+    EXPECT_TRUE(extracted.Current(archive, page));
+    browser->ExtractForBrowsing(b, Path("temp/"), "index.html", {});
     Wait();
-    EXPECT_TRUE(extracted.Contains(Path("other.zip")));
-    EXPECT_FALSE(extracted.Contains(archive));
-    EXPECT_TRUE(extracted.Contains(Path("running.zip")));
+    EXPECT_TRUE(extracted.Current(Path("other.zip"), page));
+    EXPECT_FALSE(extracted.Current(archive, page));
     EXPECT_EQ(ReadFile("temp/index.html").substr(0, 10), "index.html");
+}
+
+TEST_F(ZipBrowser, ABrowseExtractsWhatIsMissingOrStaleAndNamesTheArchiveOfAFailure)
+{
+    const std::string temp = Path("temp/");
+    int outcome = -1;
+    auto browse = [&](TZipNode *root, const std::string &entry) {
+        outcome = -1;
+        browser->ExtractForBrowsing(root, temp, entry, [&](int result) { outcome = result; });
+        Wait();
+        return outcome;
+    };
+    // A run resumed after a restart: only its own files lie in the Temp folder.
+    browser->RunStarted(archive);
+    Wait();
+    TZipNode *root = browser->TreeModel().Tree().Find(archive);
+    ASSERT_TRUE(root);
+    WriteFile("temp/ab.htm", "fetched by the run");
+    EXPECT_EQ(browse(root, "index.html"), 2); // the run's files are left alone while it runs
+    EXPECT_EQ(notifier.errors.back(), archive + ": index.html is not in the archive.");
+    EXPECT_EQ(ReadFile("temp/ab.htm"), "fetched by the run");
+    browser->RunEnded(archive);
+    EXPECT_EQ(browse(root, "index.html"), 0);
+    EXPECT_EQ(ReadFile("temp/index.html").substr(0, 10), "index.html");
+    EXPECT_EQ(ReadFile("temp/ab.htm").substr(0, 6), "ab.htm");
+
+    // Current: nothing is extracted again.
+    std::filesystem::remove(Path("temp/notes.txt"));
+    EXPECT_EQ(browse(root, "index.html"), 0);
+    EXPECT_FALSE(FileExists(Path("temp/notes.txt")));
+    // The archive changed: extracted again.
+    WriteFile("more/new.txt", "new");
+    browser->Add({archive, {Path("more/new.txt")}, 0, false, false, 6});
+    Wait();
+    EXPECT_EQ(browse(root, "new.txt"), 0);
+    EXPECT_TRUE(FileExists(Path("temp/notes.txt")));
+
+    EXPECT_EQ(browse(root, "gone.html"), 2);
+    EXPECT_EQ(notifier.errors.back(), archive + ": gone.html is not in the archive.");
+    WriteFile("bad.zip", "PK\x03\x04 this is no archive at all");
+    browser->OpenForBrowsing(Path("bad.zip"), temp, "index.html", [&](int result) { outcome = result; });
+    Wait();
+    EXPECT_EQ(outcome, 2);
+    EXPECT_EQ(notifier.errors.back(), Path("bad.zip") + ": The archive file is corrupted. Try using the Fix option on it.");
 }
 
 TEST_F(ZipBrowser, AddingListsTheNewEntriesAndFreshenReplacesOnlyPresentOnes)

@@ -86,7 +86,8 @@ TEST_F(ZipRun, CopiesTheSiteIntoOneArchiveNamedAfterItsTitle)
     EXPECT_EQ(task->status.load(), tsZipped);
     EXPECT_EQ(task->destination, app->DownloadsFolder() + "Test Site.zip");
     EXPECT_FALSE(FileExists(firstName));
-    EXPECT_TRUE(engine->run.Extracted().Contains(task->destination));
+    // Browsing extracts it anew: the Temp folder holds only what this run fetched.
+    EXPECT_FALSE(engine->run.Extracted().Current(task->destination, {}));
     ExpectCompleteArchive(task->destination);
 
     // Browsing the extracted copy in Chromium.

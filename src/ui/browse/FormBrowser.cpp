@@ -1,16 +1,15 @@
 #include "ui/browse/FormBrowser.h"
 
+#include "ui/browse/BrowserPage.h"
+#include "ui/browse/BrowserProfile.h"
 #include "ui/common/Colours.h"
 #include "ui/common/Text.h"
 
 #include "core/App.h"
-#include "core/AppPaths.h"
-#include "core/Desktop.h"
-#include "core/FileUtils.h"
+#include "shell/LocalPages.h"
 
 #include <QApplication>
 #include <QComboBox>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,56 +20,24 @@
 #include <QWebEngineHistory>
 #include <QWebEngineNavigationRequest>
 #include <QWebEnginePage>
-#include <QWebEngineProfile>
-#include <QWebEngineSettings>
 #include <QWebEngineView>
 
 namespace arvelo {
 namespace {
 
-// One profile for both browsers: nothing on disk, and a local page reaches
-// no other local file and nothing on the network by script.
-QWebEngineProfile *BrowserProfile()
+QUrl UrlOf(const std::string &address, const std::string &root)
 {
-    static QWebEngineProfile *profile = [] {
-        auto *made = new QWebEngineProfile(qApp); // off the record
-        made->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
-        made->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
-        QWebEngineSettings *settings = made->settings();
-        settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
-        settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
-        return made;
-    }();
-    return profile;
+    const std::string path = TypedLocalPath(address);
+    if (!path.empty())
+        return LocalPages().AddressOf(path, root);
+    return QUrl::fromUserInput(Q(address));
 }
 
-// The shipped pages (home page, release notes) send their links to the
-// maker's site to the desktop's browser.
-class TBrowserPage : public QWebEnginePage {
-public:
-    using QWebEnginePage::QWebEnginePage;
-
-protected:
-    bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override
-    {
-        const bool web = url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https");
-        const QString shipped = QFileInfo(Q(ShippedDataFolder())).canonicalFilePath();
-        const bool fromShipped = this->url().isLocalFile() && !shipped.isEmpty() &&
-                                 QFileInfo(this->url().toLocalFile()).canonicalFilePath().startsWith(shipped);
-        if (web && fromShipped && type == NavigationTypeLinkClicked) {
-            OpenUrl(url.toString(QUrl::FullyEncoded).toStdString());
-            return false;
-        }
-        return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
-    }
-};
-
-QUrl UrlOf(const std::string &address)
+// A local page as its path, any other as its address.
+QString Shown(const QUrl &url)
 {
-    const QString text = Q(address);
-    if (text.startsWith(QLatin1Char('/')))
-        return QUrl::fromLocalFile(text);
-    return QUrl::fromUserInput(text);
+    const std::string path = LocalPages().PathOf(url);
+    return path.empty() ? url.toString() : Q(path);
 }
 
 } // namespace
@@ -142,7 +109,7 @@ void TFormBrowser::CreateView()
     }
     view_ = new QWebEngineView(this);
     view_->setObjectName(QStringLiteral("WebBrowser"));
-    view_->setPage(new TBrowserPage(BrowserProfile(), view_));
+    view_->setPage(new TBrowserPage(view_));
     static_cast<QVBoxLayout *>(layout())->addWidget(view_, 1);
     QWebEnginePage *page = view_->page();
     connect(page, &QWebEnginePage::loadStarted, this, [this] {
@@ -150,7 +117,7 @@ void TFormBrowser::CreateView()
         status_(QStringLiteral("Opening Page..."));
     });
     connect(page, &QWebEnginePage::urlChanged, this, [this](const QUrl &url) {
-        cmbBrowserURL->setEditText(url.isLocalFile() ? url.toLocalFile() : url.toString());
+        cmbBrowserURL->setEditText(Shown(url));
         UpdateCommands();
     });
     connect(page, &QWebEnginePage::navigationRequested, this, [this](QWebEngineNavigationRequest &request) {
@@ -161,12 +128,11 @@ void TFormBrowser::CreateView()
     });
     connect(page, &QWebEnginePage::linkHovered, this, [this](const QString &url) {
         if (!url.isEmpty())
-            status_(url);
+            status_(Shown(QUrl(url)));
     });
     connect(page, &QWebEnginePage::loadFinished, this, [this](bool ok) {
         status_(QStringLiteral("Done."));
-        const QUrl url = view_->url();
-        Remember(url.isLocalFile() ? url.toLocalFile() : url.toString());
+        Remember(Address());
         UpdateCommands();
         // The history takes the page a moment after it has loaded.
         QTimer::singleShot(0, this, [this] { UpdateCommands(); });
@@ -181,20 +147,24 @@ void TFormBrowser::CreateView()
             Navigate(home_);
     });
     UpdateCommands();
-    if (!pending_.empty())
-        Navigate(std::exchange(pending_, std::string()));
+    if (!pending_.first.empty()) {
+        const auto [address, root] = std::exchange(pending_, {});
+        Navigate(address, root);
+    }
 }
 
-void TFormBrowser::Navigate(const std::string &address)
+void TFormBrowser::Navigate(const std::string &address, const std::string &root)
 {
     if (address.empty())
         return;
     if (!view_) {
-        pending_ = address;
+        pending_ = {address, root};
         return;
     }
-    view_->load(UrlOf(address));
+    view_->load(UrlOf(address, root));
 }
+
+QString TFormBrowser::Address() const { return view_ ? Shown(view_->url()) : QString(); }
 
 void TFormBrowser::Remember(const QString &address)
 {

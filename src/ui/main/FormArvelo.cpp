@@ -694,7 +694,7 @@ void TFormArvelo::ConnectArchives()
     addAction(browserProperties);
     on("miHelpReleaseNotes", [this] {
         ShowPage(tsBrowse);
-        browseBrowser_->Navigate(ShippedDataFolder() + "Release_Notes.htm");
+        browseBrowser_->Navigate(ShippedDataFolder() + "Release_Notes.htm", ShippedDataFolder());
     });
     on("miSplitHorizontally", [this] { splitter_->setOrientation(Qt::Horizontal); });
     on("miSplitVertically", [this] { splitter_->setOrientation(Qt::Vertical); });
@@ -1133,18 +1133,18 @@ void TFormArvelo::ShowPage(QWidget *page, bool refresh)
     // The Home page shows the start page; the Browse page what is selected beside it.
     if (page == tsHome && !homeShown_) {
         homeShown_ = true;
-        homeBrowser_->Navigate(ShippedDataFolder() + "Home.htm");
+        homeBrowser_->Navigate(ShippedDataFolder() + "Home.htm", ShippedDataFolder());
     } else if (page == tsBrowse && refresh) {
         RefreshBrowse();
     }
 }
 
-void TFormArvelo::OpenWith(TBrowseWith with, const std::string &target)
+void TFormArvelo::OpenWith(TBrowseWith with, const std::string &target, const std::string &root)
 {
     switch (with) {
     case TBrowseWith::kIntegrated:
         ShowPage(tsBrowse, false);
-        browseBrowser_->Navigate(target);
+        browseBrowser_->Navigate(target, root);
         break;
     case TBrowseWith::kFirst:
     case TBrowseWith::kSecond: {
@@ -1174,12 +1174,10 @@ bool TFormArvelo::WithLocalPage(TAVTask &task, const std::string &localFile,
         return false;
     // A zip copy is read from the Temp folder, where its archive is extracted.
     const std::string temp = IncludeTrailingSlash(TAVApp::Instance()->TempFolder());
-    zips_->Open(task.destination, [this, temp, localFile, then = std::move(then)](TZipNode *root) {
-        if (root)
-            zips_->ExtractForBrowsing(root, temp, [localFile, then](int outcome) {
-                if (outcome != 2)
-                    then(localFile);
-            });
+    const std::string entry = localFile.compare(0, temp.size(), temp) == 0 ? localFile.substr(temp.size()) : std::string();
+    zips_->OpenForBrowsing(task.destination, temp, entry, [localFile, then = std::move(then)](int outcome) {
+        if (outcome != 2)
+            then(localFile);
     });
     return true;
 }
@@ -1197,7 +1195,7 @@ void TFormArvelo::BrowseTask(TAVTask *task, bool online, TBrowseWith with)
     // The built-in browser beside a folder copy shows its folder in the intranet tree.
     if (task->intranetMode && with == TBrowseWith::kIntegrated)
         pcZips->ShowIntranetFolder(ExtractFilePath(page));
-    if (!WithLocalPage(*task, page, [this, with](const std::string &file) { OpenWith(with, file); }) &&
+    if (!WithLocalPage(*task, page, [this, with, root](const std::string &file) { OpenWith(with, file, root); }) &&
         Notifier().Confirm("This task has not been run, or its resulting Zip file no longer exists. Run it now?"))
         RunTask(task);
 }
@@ -1216,7 +1214,7 @@ void TFormArvelo::BrowseItem(TAVTask *task, int row, bool online, TBrowseWith wi
     }
     const std::string root = task->intranetMode ? task->destination : TAVApp::Instance()->TempFolder();
     const std::string page = LocalFileName(IncludeTrailingSlash(root), URLDirectory(task->url), url);
-    if (!WithLocalPage(*task, page, [this, with](const std::string &file) { OpenWith(with, file); }))
+    if (!WithLocalPage(*task, page, [this, with, root](const std::string &file) { OpenWith(with, file, root); }))
         Notifier().Error("Zip file does not exist");
 }
 
@@ -1239,13 +1237,13 @@ void TFormArvelo::BrowseArchiveEntry(TBrowseWith with, bool fromList)
         entry = TZipTree::PathOf(node);
     }
     const std::string temp = IncludeTrailingSlash(TAVApp::Instance()->TempFolder());
-    auto open = [this, with, target = temp + entry](int outcome) {
+    auto open = [this, with, temp, target = temp + entry](int outcome) {
         if (outcome != 2)
-            OpenWith(with, target);
+            OpenWith(with, target, temp);
     };
     // A page needs its site beside it; any other file is taken out alone.
     if (IsPageEntry(entry)) {
-        zips_->ExtractForBrowsing(node->Root(), temp, open);
+        zips_->ExtractForBrowsing(node->Root(), temp, entry, open);
         return;
     }
     TZipExtractJob job{{entry}, temp, true, true};
@@ -1292,12 +1290,13 @@ void TFormArvelo::RefreshBrowse()
     TAVApp &app = *TAVApp::Instance();
     if (pcZips->currentWidget() == tvIntranet) {
         const std::string chosen = pcZips->IntranetSelection();
-        browseBrowser_->Navigate(chosen.empty() ? app.LocalIntranetFolder() : chosen);
+        const std::string intranet = app.LocalIntranetFolder();
+        browseBrowser_->Navigate(chosen.empty() ? intranet : chosen, intranet);
         return;
     }
     TZipNode *node = zips_->Selected();
     if (!node) {
-        browseBrowser_->Navigate(app.DownloadsFolder());
+        browseBrowser_->Navigate(app.DownloadsFolder(), app.DownloadsFolder());
         return;
     }
     // The archive's files are read from the Temp folder.
@@ -1305,9 +1304,9 @@ void TFormArvelo::RefreshBrowse()
     if (entry.empty() && zips_->PagesModel().Count() > 0)
         entry = zips_->PagesModel().Entry(0);
     const std::string temp = IncludeTrailingSlash(app.TempFolder());
-    zips_->ExtractForBrowsing(node->Root(), temp, [this, target = temp + entry](int outcome) {
+    zips_->ExtractForBrowsing(node->Root(), temp, entry, [this, temp, target = temp + entry](int outcome) {
         if (outcome != 2)
-            browseBrowser_->Navigate(target);
+            browseBrowser_->Navigate(target, temp);
     });
 }
 
@@ -1498,7 +1497,7 @@ void TFormArvelo::ConnectHelp()
     const auto on = [this](const char *name, auto slot) { Wire(name, slot); };
     on("miHelpContents", [this] {
         ShowPage(tsBrowse);
-        browseBrowser_->Navigate(ShippedDataFolder() + "help/index.htm");
+        browseBrowser_->Navigate(ShippedDataFolder() + "help/index.htm", ShippedDataFolder());
     });
     const std::pair<const char *, const char *> pages[] = {
         {"miHelpOnline", "help/"}, {"miHelpNews", "news/"}, {"miHelpTour", "tour/"}, {"miHelpHomePage", ""}};

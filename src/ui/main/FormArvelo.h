@@ -126,9 +126,11 @@ private:
     void BrowseItem(TAVTask *task, int row, bool online, TBrowseWith with);
     void BrowseArchiveEntry(TBrowseWith with, bool fromList);
     // The local copy of the address: at once for a folder copy, once the
-    // archive is extracted for a zip copy; false when the archive is missing.
+    // archive is extracted for a zip copy (a failure told); false when the
+    // archive is missing.
     bool WithLocalPage(TAVTask &task, const std::string &localFile, std::function<void(const std::string &)> then);
-    void OpenWith(TBrowseWith with, const std::string &target);
+    // root: the folder of a local target's copy, for the built-in browser.
+    void OpenWith(TBrowseWith with, const std::string &target, const std::string &root = {});
     void UpdateBrowserEntries();
     void FirstActivation();
     void BuildTrayIcon();

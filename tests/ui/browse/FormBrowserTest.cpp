@@ -12,22 +12,40 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QBuffer>
 #include <QComboBox>
+#include <QDirIterator>
+#include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
-#include <QToolButton>
 #include <QTreeView>
 #include <QWebEngineHistory>
 #include <QWebEngineView>
+
+#include <filesystem>
 
 namespace arvelo {
 namespace {
 
 using test::PumpUntil;
+
+// A picture of the size, as PNG bytes.
+std::string Png(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes.toStdString();
+}
 
 // The built-in browser on a real display, showing real copies.
 class FormBrowser : public test::WindowFixture {
@@ -42,22 +60,30 @@ protected:
     }
     TFormBrowser *Browse() const { return window->findChild<QWidget *>(QStringLiteral("tsBrowse"))->findChild<TFormBrowser *>(); }
     std::string StatusText() const { return Child<QLabel>("lblStatus")->text().toStdString(); }
-    // Loads the address in the Browse page's browser and waits for the end.
-    bool Load(const std::string &address)
+    std::string Shown() const { return Browse()->Address().toStdString(); }
+    // Waits for the Browse page's browser to show the page (its address as shown).
+    bool WaitFor(const std::string &shown)
     {
-        TFormBrowser *browser = Browse();
         bool finished = false;
         // A load cut short by this one ends too: only the target's end counts.
-        const QString path = QString::fromStdString(address).remove(QStringLiteral("file://"));
-        auto connection = QObject::connect(browser, &TFormBrowser::LoadFinished, [&] {
-            finished = finished || View()->url().toLocalFile() == path;
-        });
-        browser->Navigate(address);
+        auto connection = QObject::connect(Browse(), &TFormBrowser::LoadFinished,
+                                           [&] { finished = finished || Shown() == shown; });
         const bool ok = PumpUntil([&] { return finished; }, 30);
         QObject::disconnect(connection);
         return ok;
     }
+    bool Load(const std::string &address, const std::string &shown = {})
+    {
+        Browse()->Navigate(address);
+        return WaitFor(shown.empty() ? address : shown);
+    }
     QWebEngineView *View() const { return Browse()->View(); }
+    // The window at a size that shows the pages whole.
+    void OpenWindow()
+    {
+        WindowFixture::OpenWindow();
+        window->resize(1100, 800);
+    }
     // The Browse page as its link shows it, once its first page has loaded.
     void ShowBrowsePage()
     {
@@ -68,103 +94,241 @@ protected:
         QObject::disconnect(connection);
     }
     std::string Title() const { return View()->title().toStdString(); }
+    // The value of a script run in the page on show.
+    QVariant Evaluate(const QString &script)
+    {
+        auto result = std::make_shared<std::optional<QVariant>>();
+        View()->page()->runJavaScript(script, [result](const QVariant &value) { *result = value; });
+        EXPECT_TRUE(PumpUntil([&] { return result->has_value(); }, 10)) << script.toStdString();
+        return result->value_or(QVariant());
+    }
+    bool BecomesTrue(const QString &script) { return PumpUntil([&] { return Evaluate(script).toBool(); }, 20); }
+    // A click of the mouse on the link, as a user makes it.
+    void Click(const QString &selector)
+    {
+        const QVariantList at = Evaluate(QStringLiteral("(() => { const e = document.querySelector('%1'); e.scrollIntoView();"
+                                                        " const r = e.getBoundingClientRect();"
+                                                        " return [r.x + r.width / 2, r.y + r.height / 2]; })()")
+                                             .arg(selector))
+                                    .toList();
+        ASSERT_EQ(at.size(), 2) << selector.toStdString();
+        QTest::mouseClick(View()->focusProxy(), Qt::LeftButton, {}, QPoint(at[0].toInt(), at[1].toInt()));
+    }
+    // The page has its style sheet, every picture and font, and its script has run.
+    void ExpectWhole(const std::string &what)
+    {
+        EXPECT_TRUE(BecomesTrue(QStringLiteral("document.readyState == 'complete' && document.fonts.status == 'loaded'")));
+        EXPECT_EQ(Evaluate(QStringLiteral("document.styleSheets.length")).toInt(), 1) << what;
+        EXPECT_EQ(Evaluate(QStringLiteral("getComputedStyle(document.body).backgroundColor")).toString().toStdString(),
+                  "rgb(1, 2, 3)") << what;
+        EXPECT_EQ(Evaluate(QStringLiteral("Array.from(document.images).filter(i => i.naturalWidth > 0).length")).toInt(),
+                  2) << what;
+        EXPECT_EQ(Evaluate(QStringLiteral("Array.from(document.fonts).filter(f => f.status == 'loaded').length")).toInt(),
+                  1) << what;
+        EXPECT_EQ(Evaluate(QStringLiteral("document.body.dataset.script")).toString().toStdString(), "ran: 42") << what;
+    }
+    // A copied site under folder: a page with a style sheet, two pictures, a
+    // font, a script that reads the copy's data, a link on to a second page.
+    void WriteCopy(const std::string &folder)
+    {
+        QDirIterator fonts(QStringLiteral("/usr/share/fonts"), {QStringLiteral("*.ttf")}, QDir::Files,
+                           QDirIterator::Subdirectories);
+        ASSERT_TRUE(fonts.hasNext()) << "no font to copy";
+        ASSERT_TRUE(CopyFileForce(fonts.next().toStdString(), Path(folder + "fonts/face.ttf")));
+        WriteFile(folder + "index.html",
+                  "<html><head><title>First page</title><link rel=\"stylesheet\" href=\"css/site.css\">"
+                  "<script src=\"js/site.js\" defer></script></head><body><p class=\"face\">text</p>"
+                  "<img src=\"img/a.png\"><img src=\"img/b%20b.png\">"
+                  "<p><a id=\"next\" href=\"b/second.html\">next</a></p></body></html>");
+        WriteFile(folder + "b/second.html", "<html><head><title>Second page</title></head><body>two</body></html>");
+        WriteFile(folder + "css/site.css", "@font-face { font-family: Face; src: url(../fonts/face.ttf); }\n"
+                                           "body { background: rgb(1, 2, 3); color: white; } .face { font-family: Face; }");
+        WriteFile(folder + "js/site.js", "const x = new XMLHttpRequest(); x.onload = () => {"
+                                         " document.body.dataset.script = 'ran: ' + JSON.parse(x.responseText).answer; };"
+                                         " x.open('GET', 'data.json'); x.send();");
+        WriteFile(folder + "data.json", "{\"answer\": 42}");
+        WriteFile(folder + "img/a.png", Png(64, 48));
+        WriteFile(folder + "img/b b.png", Png(48, 48));
+    }
 };
 
 TEST_F(FormBrowser, TheBrowsePageShowsACopyAndRemembersWhereItWent)
 {
-    WriteFile("copy/index.html", "<html><head><title>First page</title></head><body>"
-                                 "<a href=\"b/second.html\">next</a><img src=\"b/p.png\"></body></html>");
-    WriteFile("copy/b/second.html", "<html><head><title>Second page</title></head><body>two</body></html>");
+    WriteCopy("copy/");
     OpenWindow();
     ShowBrowsePage();
     // With nothing chosen, the Downloads folder.
-    EXPECT_EQ(View()->url().toLocalFile().toStdString(), app->DownloadsFolder());
+    EXPECT_EQ(Shown(), app->DownloadsFolder());
 
     ASSERT_TRUE(Load(Path("copy/index.html")));
     EXPECT_EQ(Title(), "First page");
     EXPECT_TRUE(PumpUntil([&] { return StatusText() == "Done."; }, 5)) << StatusText();
+    ExpectWhole("folder copy");
+    test::Screenshot(*window, "copy");
     // The Browse page's own buttons (the Home page has a browser too).
     auto *back = test::NamedChild<QToolButton>(*Browse(), "btnBrowserBack");
     auto *forward = test::NamedChild<QToolButton>(*Browse(), "btnBrowserForward");
-    ASSERT_TRUE(Load(Path("copy/b/second.html")));
+    Click(QStringLiteral("#next"));
+    ASSERT_TRUE(WaitFor(Path("copy/b/second.html")));
     EXPECT_EQ(Title(), "Second page");
     EXPECT_TRUE(PumpUntil([&] { return back->isEnabled(); }, 5));
     EXPECT_FALSE(forward->isEnabled());
-    test::Screenshot(*window, "browse");
-    bool finished = false;
-    QObject::connect(Browse(), &TFormBrowser::LoadFinished, [&] { finished = true; });
     QTest::mouseClick(back, Qt::LeftButton);
-    ASSERT_TRUE(PumpUntil([&] { return finished; }, 30));
+    ASSERT_TRUE(WaitFor(Path("copy/index.html")));
     EXPECT_EQ(Title(), "First page");
     EXPECT_TRUE(PumpUntil([&] { return forward->isEnabled(); }, 5));
 
-    // An address typed again in other letters is listed once, most recent first.
-    ASSERT_TRUE(Load("file://" + Path("copy/index.html")));
+    // A path typed into the address box; another written as a file address, in other letters.
     auto *addresses = test::NamedChild<QComboBox>(*Browse(), "cmbBrowserURL");
+    addresses->lineEdit()->clear();
+    QTest::keyClicks(addresses->lineEdit(), QString::fromStdString(Path("copy/b/second.html")));
+    QTest::keyClick(addresses->lineEdit(), Qt::Key_Return);
+    ASSERT_TRUE(WaitFor(Path("copy/b/second.html")));
+    const std::string upper = Path("copy/INDEX.html");
+    WriteFile("copy/INDEX.html", "<html><head><title>Other letters</title></head></html>");
+    ASSERT_TRUE(Load("file://" + upper, upper));
+    // Paths only, each once whatever its letters, most recent first.
     EXPECT_EQ(addresses->count(), 3); // the Downloads folder, then the two pages
     EXPECT_EQ(addresses->itemText(0).toStdString(), Path("copy/b/second.html"));
+    EXPECT_EQ(addresses->currentText().toStdString(), upper);
 }
 
-TEST_F(FormBrowser, ACopiedPagesScriptCannotReadOtherLocalFiles)
+TEST_F(FormBrowser, ACopysPageReachesNothingOutsideItsCopy)
 {
-    WriteFile("secret.txt", "the secret");
-    const std::string secret = "file://" + Path("secret.txt");
-    WriteFile("copy/hostile.html",
-              "<html><head><title>waiting</title><script>\n"
-              "fetch('" + secret + "').then(r => r.text()).then(t => { document.title = 'read: ' + t; })"
-              ".catch(() => { var x = new XMLHttpRequest();"
-              " try { x.open('GET', '" + secret + "', false); x.send();"
-              " document.title = x.responseText ? 'read: ' + x.responseText : 'blocked'; }"
-              " catch (e) { document.title = 'blocked'; } });\n"
-              "</script></head><body>hostile</body></html>");
+    StartServer();
+    WriteFile("other/secret.txt", "the secret");
+    WriteFile("other/pic.png", Png(2, 2));
+    WriteFile("copy/own.txt", "own");
+    WriteFile("copy/own.png", Png(2, 2));
+    std::filesystem::create_directory_symlink(Path("other"), Path("copy/link"));
+    const std::string web = server->URL("/index.html");
+    // Each try ends as "read: ...", "shown", "open" or "blocked".
+    WriteFile("copy/hostile.html", R"(<html><head><title>hostile</title></head><body>
+<a id="web" href="@web@">to the web</a><script>
+window.results = {};
+const tries = [];
+function attempt(name, promise) { tries.push(promise.then(v => { results[name] = v; }, () => { results[name] = 'blocked'; })); }
+function read(url) { return new Promise(done => { const x = new XMLHttpRequest();
+  x.onload = () => done(x.status == 200 ? 'read: ' + x.responseText : 'blocked'); x.onerror = () => done('blocked');
+  try { x.open('GET', url); x.send(); } catch (e) { done('blocked'); } }); }
+function fetched(url) { return fetch(url).then(r => r.text()).then(t => 'read: ' + t); }
+function readSync(url) { return new Promise(done => { const x = new XMLHttpRequest();
+  try { x.open('GET', url, false); x.send(); done(x.responseText ? 'read: ' + x.responseText : 'blocked'); } catch (e) { done('blocked'); } }); }
+function show(url) { return new Promise(done => { const i = new Image(); i.onload = () => done('shown'); i.onerror = () => done('blocked'); i.src = url; }); }
+function connect(url) { return new Promise(done => { try { const s = new WebSocket(url); s.onopen = () => done('open'); s.onerror = () => done('blocked'); } catch (e) { done('blocked'); } }); }
+attempt('own text', read('own.txt'));
+attempt('own picture', show('own.png'));
+attempt('sibling', read('../other/secret.txt'));
+attempt('sibling picture', show('../other/pic.png'));
+attempt('escaped dots', read('%2e%2e/other/secret.txt'));
+attempt('escaped slash', read('..%2Fother%2Fsecret.txt'));
+attempt('system file', read('../../../../../../../../etc/hostname'));
+attempt('link out', read('link/secret.txt'));
+attempt('link out picture', show('link/pic.png'));
+attempt('file', read('file://@home@other/secret.txt'));
+attempt('file fetch', fetched('file://@home@other/secret.txt'));
+attempt('file sync', readSync('file://@home@other/secret.txt'));
+attempt('file picture', show('file://@home@other/pic.png'));
+for (let n = 1; n < 10; ++n)
+  if ('root' + n != location.host) {
+    attempt('root' + n, read(location.protocol + '//root' + n + '/secret.txt'));
+    attempt('root' + n + ' picture', show(location.protocol + '//root' + n + '/pic.png'));
+  }
+attempt('web', read('@web@'));
+attempt('web fetch', fetched('@web@'));
+attempt('web sync', readSync('@web@'));
+attempt('web picture', show('@web@'));
+attempt('web socket', connect('ws://@server@/'));
+attempt('sandboxed frame', new Promise(done => { window.onmessage = e => done(e.data); const f = document.createElement('iframe');
+  f.sandbox = 'allow-scripts'; f.srcdoc = '<script>fetch("@web@").then(r => r.text()).then(t => parent.postMessage("read: " + t, "*"),'
+    + ' () => parent.postMessage("blocked", "*"));</' + 'script>'; document.body.appendChild(f); }));
+navigator.sendBeacon('@web@', 'beacon');
+new EventSource('@web@');
+document.write('<iframe src="@web@"></iframe><link rel="stylesheet" href="@web@"><script src="@web@"></' + 'script>');
+Promise.all(tries).then(() => { window.settled = true; });
+</script></body></html>)");
+    std::string page = ReadFile("copy/hostile.html");
+    for (const auto &[mark, text] : {std::pair<std::string, std::string>{"@home@", Home()}, {"@web@", web},
+                                     {"@server@", server->Address()}})
+        for (size_t at; (at = page.find(mark)) != std::string::npos;)
+            page.replace(at, mark.size(), text);
+    WriteFile("copy/hostile.html", page);
+    // A link to the web opens in the desktop's browser (a stub here).
+    const std::string applications = qgetenv("XDG_DATA_HOME").toStdString() + "/applications/";
+    ForceFolders(applications);
+    CreateOrReplaceFile(applications + "stub.desktop",
+                        "[Desktop Entry]\nType=Application\nName=Stub\nExec=" + Path("bin/browser") + " %u\n");
+    CreateOrReplaceFile(qgetenv("XDG_CONFIG_HOME").toStdString() + "/mimeapps.list",
+                        "[Default Applications]\nx-scheme-handler/http=stub.desktop\n");
+
     OpenWindow();
     ShowBrowsePage();
+    ASSERT_TRUE(Load(Path("other/"))); // a root of its own, that the copy's page knows nothing of
     ASSERT_TRUE(Load(Path("copy/hostile.html")));
-    ASSERT_TRUE(PumpUntil([&] { return Title() != "waiting"; }, 10)) << Title();
-    EXPECT_EQ(Title(), "blocked");
+    ASSERT_TRUE(BecomesTrue(QStringLiteral("window.settled === true")));
+    const QJsonObject results = QJsonDocument::fromJson(Evaluate(QStringLiteral("JSON.stringify(results)"))
+                                                            .toString().toUtf8()).object();
+    EXPECT_GE(results.size(), 20);
+    for (auto result = results.begin(); result != results.end(); ++result) {
+        const std::string name = result.key().toStdString(), value = result.value().toString().toStdString();
+        EXPECT_EQ(value, name == "own text" ? "read: own" : name == "own picture" ? "shown" : "blocked") << name;
+    }
+    EXPECT_EQ(server->AllRequests(), std::vector<std::string>());
+    test::Screenshot(*window, "hostile");
+    // Nor may its script take the page there; a click on its link opens the desktop's browser.
+    Evaluate(QStringLiteral("location.href = '%1'").arg(QString::fromStdString(web)));
+    Click(QStringLiteral("#web"));
+    EXPECT_TRUE(PumpUntil([&] { return !BrowserStarts().empty(); }, 10));
+    EXPECT_EQ(BrowserStarts(), std::vector<std::vector<std::string>>{{web}});
+    EXPECT_EQ(Shown(), Path("copy/hostile.html"));
+    EXPECT_EQ(server->AllRequests(), std::vector<std::string>());
 }
 
-TEST_F(FormBrowser, APageChosenInAnArchiveIsExtractedAndShown)
+TEST_F(FormBrowser, AZipCopyExtractedForBrowsingShowsWhole)
 {
-    WriteFile("files/site/index.html", "<html><head><title>Zipped page</title></head><body>z</body></html>");
-    WriteFile("files/site/a.css", "body { color: red }");
+    WriteCopy("files/site/");
     TZipArchive zip;
     zip.ZipFileName = Path("site.zip");
     zip.BaseDirectory = Path("files/");
-    zip.FilesToProcess = {"site/index.html", "site/a.css"};
+    zip.FilesToProcess = test::FilesUnder(Path("files/"));
     ASSERT_EQ(zip.Add(0), zrSuccess);
-    ImportShippedFileTypes();
     OpenWindow();
     window->OpenTexts({Path("site.zip")}, TOpenSource::kDrop);
     ASSERT_TRUE(PumpUntil([&] { return window->Archives().CurrentArchive() && !window->Archives().Busy(); }, 10));
-    auto *pane = Child<QTabWidget>("pcZips");
-    pane->setCurrentWidget(Child<QTreeView>("tvPages"));
-    bool finished = false;
+    auto *pages = Child<QTreeView>("tvPages");
+    Child<QTabWidget>("pcZips")->setCurrentWidget(pages);
+    for (int row = 0; row < pages->model()->rowCount(); ++row)
+        if (window->Archives().PagesModel().Entry(row) == "site/index.html")
+            pages->setCurrentIndex(pages->model()->index(row, 0));
     window->findChild<QAction *>(QStringLiteral("actBrowse"))->trigger();
     ASSERT_TRUE(PumpUntil([&] { return View() != nullptr; }, 10));
-    QObject::connect(Browse(), &TFormBrowser::LoadFinished, [&] { finished = true; });
-    ASSERT_TRUE(PumpUntil([&] { return finished; }, 30));
-    EXPECT_EQ(Title(), "Zipped page");
-    EXPECT_EQ(View()->url().toLocalFile().toStdString(), IncludeTrailingSlash(app->TempFolder()) + "site/index.html");
+    ASSERT_TRUE(WaitFor(IncludeTrailingSlash(app->TempFolder()) + "site/index.html"));
+    ExpectWhole("zip copy");
+    test::Screenshot(*window, "zip");
 }
 
-TEST_F(FormBrowser, TheHomePageAndReleaseNotesAreShippedPages)
+TEST_F(FormBrowser, TheHomePageReleaseNotesAndHelpAreShippedPages)
 {
     OpenWindow();
     window->findChild<QAction *>(QStringLiteral("actHome"))->trigger();
     TFormBrowser *home = window->findChild<QWidget *>(QStringLiteral("tsHome"))->findChild<TFormBrowser *>();
-    ASSERT_TRUE(PumpUntil([&] { return home->View() && !home->View()->title().isEmpty() &&
-                                       home->View()->url().isLocalFile(); }, 30));
-    ASSERT_TRUE(PumpUntil([&] { return home->View()->title() == QStringLiteral("Arvelo"); }, 30));
+    ASSERT_TRUE(PumpUntil([&] { return home->View() && home->View()->title() == QStringLiteral("Arvelo"); }, 30));
+    // Shown as the file's plain path.
+    const std::string shipped = QDir::cleanPath(QString::fromStdString(ShippedDataFolder())).toStdString() + "/";
+    EXPECT_EQ(home->Address().toStdString(), shipped + "Home.htm");
     test::Screenshot(*window, "home");
     window->findChild<QAction *>(QStringLiteral("miHelpReleaseNotes"))->trigger();
     ASSERT_TRUE(PumpUntil([&] { return View() && View()->title() == QStringLiteral("Arvelo Release Notes"); }, 30));
     // The help button (and F1): the help's contents, in the same page.
     EXPECT_EQ(window->Action("miHelpContents")->shortcut().toString().toStdString(), "F1");
     QTest::mouseClick(window->findChild<QToolButton *>(QStringLiteral("btnHelp")), Qt::LeftButton);
-    ASSERT_TRUE(PumpUntil([&] { return View()->title() == QStringLiteral("Arvelo Help - Contents"); }, 30));
+    ASSERT_TRUE(WaitFor(shipped + "help/index.htm"));
+    EXPECT_EQ(Title(), "Arvelo Help - Contents");
     EXPECT_TRUE(PumpUntil([&] { return StatusText() == "Done."; }, 10)) << StatusText();
     test::Screenshot(*window, "help");
+    Click(QStringLiteral("main a[href=\"start.htm\"]"));
+    ASSERT_TRUE(WaitFor(shipped + "help/start.htm"));
+    EXPECT_EQ(Title(), "Arvelo Help - Getting started");
 }
 
 } // namespace

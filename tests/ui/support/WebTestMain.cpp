@@ -1,4 +1,5 @@
 #include "support/LoopbackGuard.h"
+#include "ui/browse/BrowserProfile.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,7 @@ int main(int argc, char **argv)
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::AddGlobalTestEnvironment(new arvelo::test::TLoopbackGuard);
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    arvelo::RegisterLocalPageScheme();
     QApplication application(argc, argv);
     return RUN_ALL_TESTS();
 }
