@@ -117,7 +117,8 @@ TFormScheduler::TFormScheduler(TRunEngine &engine, TRunEvents &events, QWidget *
     leftLayout->addWidget(tvCategories, 1);
     auto *right = new QWidget(this);
     // In a narrow window the buttons wrap onto a second row.
-    auto *buttonRow = new QWidget(right);
+    buttonRow_ = new QWidget(right);
+    QWidget *buttonRow = buttonRow_;
     auto *buttons = new TFlowLayout(buttonRow, 2, 2);
     buttons->setContentsMargins(0, 0, 0, 0);
     for (QToolButton *b : {btnTaskRun, btnTaskStop, btnTaskBrowse, btnTaskExplore, btnTaskEdit, btnTaskSchedule, btnTaskDelete})
@@ -131,6 +132,7 @@ TFormScheduler::TFormScheduler(TRunEngine &engine, TRunEvents &events, QWidget *
     split->addWidget(left);
     split->addWidget(right);
     split->setStretchFactor(1, 1);
+    split->setChildrenCollapsible(false);
     split->setSizes({categoriesWidth_, 600});
     connect(split, &QSplitter::splitterMoved, this, [this] { categoriesWidth_ = split_->sizes().value(0); });
     auto *layout = new QVBoxLayout(this);
@@ -206,13 +208,14 @@ TAVTask *TFormScheduler::IconAt(const QPoint &point) const
 void TFormScheduler::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    // A narrow pane takes the room for its list and buttons from the
-    // categories first, and gives it back as it widens.
+    // A narrow pane takes the room for its buttons from the categories
+    // first, and gives it back as it widens.
     const QList<int> sizes = split_->sizes();
-    if (sizes.size() != 2)
+    const int total = sizes.value(0) + sizes.value(1);
+    // Sizes are known only once the splitter has been laid out.
+    if (sizes.size() != 2 || total <= 0)
         return;
-    const int total = sizes[0] + sizes[1];
-    const int left = std::clamp(total - split_->widget(1)->sizeHint().width(), split_->widget(0)->minimumWidth(),
+    const int left = std::clamp(total - buttonRow_->sizeHint().width(), split_->widget(0)->minimumWidth(),
                                 std::max(categoriesWidth_, split_->widget(0)->minimumWidth()));
     if (left != sizes[0])
         split_->setSizes({left, total - left});

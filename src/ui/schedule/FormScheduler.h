@@ -104,6 +104,7 @@ private:
 
     TRunEngine &engine_;
     QSplitter *split_;
+    QWidget *buttonRow_;
     int categoriesWidth_ = 170; // as the user leaves it
     TTaskTableModel *tasks_;
     TStyleProxy *styled_;
