@@ -126,6 +126,8 @@ TCopyFigures CopyWithWindow(const std::string &home, const std::string &address,
     urls->setFocus();
     QTest::keyClicks(urls, QString::fromStdString(address));
     QTest::keyClick(urls, Qt::Key_Return);
+    // GO shows the Tasks page; the page measured is shown again at once.
+    window.findChild<QAction *>(QString::fromLatin1(page))->trigger();
     if (!Wait([&] { return ended; }, 1800))
         std::printf("the window's copy did not end in 30 minutes\n");
     figures.seconds = clock.Seconds();
