@@ -3,6 +3,10 @@
 // Measures how responsive the window thread stays: the longest time its
 // event loop was away, and how often a widget paints.
 
+#include "core/FileUtils.h"
+#include "core/Settings.h"
+#include "core/TextUtils.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
@@ -10,12 +14,30 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 namespace arvelo::bench {
+
+// A fresh data folder for one measurement, with the desktop's folders
+// inside, so that nothing of the user's is read or written.
+inline void UseFreshHome(const std::string &home)
+{
+    ForceFolders(home);
+    ::setenv("ARVELO_HOME", home.c_str(), 1);
+    for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
+        const std::string folder = home + "xdg/" + LowerAscii(name);
+        ForceFolders(folder);
+        ::chmod(folder.c_str(), 0700);
+        ::setenv(name, folder.c_str(), 1);
+    }
+    ReloadSettings();
+}
 
 // A 5 ms precise timer on the window thread; each tick records how late it
 // came, which is how long the loop was busy with something else. The event

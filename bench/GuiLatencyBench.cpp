@@ -74,23 +74,9 @@ bool Wait(const std::function<bool()> &condition, double seconds)
     return true;
 }
 
-// A fresh data folder for one copy, with the desktop's folders inside.
-void FreshHome(const std::string &home)
-{
-    ForceFolders(home);
-    ::setenv("ARVELO_HOME", home.c_str(), 1);
-    for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
-        std::string folder = home + "xdg/" + LowerAscii(name);
-        ForceFolders(folder);
-        ::chmod(folder.c_str(), 0700);
-        ::setenv(name, folder.c_str(), 1);
-    }
-    ReloadSettings();
-}
-
 TCopyFigures CopyWithWindow(const std::string &home, const std::string &address, const char *page)
 {
-    FreshHome(home);
+    UseFreshHome(home);
     TCopyFigures figures;
     TAVApp app;
     app.RunFirstRun();
@@ -150,7 +136,7 @@ TCopyFigures CopyWithWindow(const std::string &home, const std::string &address,
 
 double CopyWithCli(const std::string &home, const std::string &address)
 {
-    FreshHome(home);
+    UseFreshHome(home);
     QProcess cli;
     cli.setProgram(QStringLiteral(ARVELO_CLI_PATH));
     cli.setArguments({QStringLiteral("copy"), QString::fromStdString(address), QString::fromStdString(home + "copy"),
@@ -166,7 +152,7 @@ double CopyWithCli(const std::string &home, const std::string &address)
 
 void ChartOfADay(const std::string &home)
 {
-    FreshHome(home);
+    UseFreshHome(home);
     TAVApp app;
     TFormStatus panel;
     panel.resize(900, 240);
@@ -208,7 +194,7 @@ void ChartOfADay(const std::string &home)
 // 20 extensions. Each editor is opened, then profiles are switched.
 void EditorsOverALargeStore(const std::string &home)
 {
-    FreshHome(home);
+    UseFreshHome(home);
     TAVApp app;
     app.RunFirstRun();
     for (int g = 0; g < 50; ++g) {
@@ -269,7 +255,7 @@ void EditorsOverALargeStore(const std::string &home)
 // reports of a task whose state file holds 100,000 items.
 void TaskPaneOverManyTasks(const std::string &home)
 {
-    FreshHome(home);
+    UseFreshHome(home);
     TAVApp app;
     app.RunFirstRun();
     app.SetBrowser("/bin/true");

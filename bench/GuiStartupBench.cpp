@@ -77,16 +77,8 @@ int main(int argc, char **argv)
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QTemporaryDir work;
     const std::string home = work.path().toStdString() + "/home/";
-    ForceFolders(home);
-    ::setenv("ARVELO_HOME", home.c_str(), 1);
     ::setenv("TMPDIR", work.path().toUtf8().constData(), 1);
-    for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
-        const std::string folder = work.path().toStdString() + "/xdg/" + name;
-        ForceFolders(folder);
-        ::chmod(folder.c_str(), 0700);
-        ::setenv(name, folder.c_str(), 1);
-    }
-    ReloadSettings();
+    bench::UseFreshHome(home);
     MakeTasks(home);
     const qint64 prepared = sinceStart.elapsed();
 

@@ -56,13 +56,7 @@ protected:
     // The address typed, the profile picked and GO pressed, as a user does.
     void Go(const std::string &profile)
     {
-        auto *profiles = Child<QComboBox>("cmbProfile");
-        profiles->setCurrentIndex(profiles->findText(QString::fromStdString(profile)));
-        ASSERT_EQ(profiles->currentText().toStdString(), profile);
-        auto *urls = Child<QComboBox>("cmbURL");
-        urls->setFocus();
-        urls->lineEdit()->selectAll();
-        QTest::keyClicks(urls, QString::fromStdString(site->URL("/index.html")));
+        TypeAddress(site->URL("/index.html"), profile);
         QTest::mouseClick(Child<QToolButton>("btnGo"), Qt::LeftButton);
     }
     // The chosen task's copy in the built-in browser (Task > Browse > Offline).

@@ -62,19 +62,11 @@ protected:
         return nullptr;
     }
 
-    // Types the address, picks the profile and presses Enter, as a user does.
+    // Picks the profile, types the address and presses Enter, as a user does.
     void TypeAndGo(const std::string &address, const std::string &profile = "Whole Site")
     {
-        auto *profiles = Child<QComboBox>("cmbProfile");
-        profiles->setCurrentIndex(profiles->findText(QString::fromStdString(profile)));
-        ASSERT_EQ(profiles->currentText().toStdString(), profile);
-        // Keys go where the keyboard focus is: the combo box, which hands
-        // them to its edit box.
-        auto *urls = Child<QComboBox>("cmbURL");
-        urls->setFocus();
-        urls->lineEdit()->selectAll();
-        QTest::keyClicks(urls, QString::fromStdString(address));
-        QTest::keyClick(urls, Qt::Key_Return);
+        TypeAddress(address, profile);
+        QTest::keyClick(Child<QComboBox>("cmbURL"), Qt::Key_Return);
     }
 
     // The one task of the run, as its file holds it.

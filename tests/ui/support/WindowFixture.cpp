@@ -7,7 +7,9 @@
 #include "support/TestSite.h"
 #include "ui/support/Modal.h"
 
+#include <QComboBox>
 #include <QDesktopServices>
+#include <QLineEdit>
 #include <QTest>
 
 #include <cstdio>
@@ -69,6 +71,17 @@ void WindowFixture::OpenWindow()
 }
 
 void WindowFixture::CloseWindow() { window.reset(); }
+
+void WindowFixture::TypeAddress(const std::string &address, const std::string &profile)
+{
+    auto *profiles = Child<QComboBox>("cmbProfile");
+    profiles->setCurrentIndex(profiles->findText(QString::fromStdString(profile)));
+    ASSERT_EQ(profiles->currentText().toStdString(), profile);
+    auto *urls = Child<QComboBox>("cmbURL");
+    urls->setFocus();
+    urls->lineEdit()->selectAll();
+    QTest::keyClicks(urls, QString::fromStdString(address));
+}
 
 void WindowFixture::StartServer(bool slow)
 {

@@ -47,6 +47,10 @@ protected:
     // The arguments the "Browser" program (a stub) was started with, one per start.
     std::vector<std::vector<std::string>> BrowserStarts() const;
 
+    // Picks the profile and types the address into the address box, as a
+    // user does: the keys go to the combo box, which hands them to its edit box.
+    void TypeAddress(const std::string &address, const std::string &profile);
+
     // A named control of the window; fails the test when there is none.
     template <typename T>
     T *Child(const char *name) const
