@@ -7,6 +7,7 @@
 #include "model/Task.h"
 #include "monitor/StatusFigures.h"
 #include "ui/common/Colours.h"
+#include "ui/common/ElidedLabel.h"
 #include "ui/common/SkinPictures.h"
 
 #include <QChart>
@@ -88,7 +89,8 @@ TFormStatus::TFormStatus(QWidget *parent) : QWidget(parent)
     panel->setStyleSheet(QStringLiteral("#MMPanel1 { background: %1; }").arg(CssColour(palette.colour[0])));
     panel->setAutoFillBackground(true);
 
-    lblTaskName = new QLabel(QStringLiteral("Arvelo %1").arg(QString::fromLatin1(kFullVersion)), panel);
+    lblTaskName = new TElidedLabel(panel);
+    lblTaskName->SetFullText(QStringLiteral("Arvelo %1").arg(QString::fromLatin1(kFullVersion)));
     lblTaskName->setObjectName(QStringLiteral("lblTaskName"));
     lblTaskName->setStyleSheet(QStringLiteral("color: white; font-weight: bold;"));
     // A new name never moves the panel's columns (and so redraws the graph).
@@ -240,9 +242,7 @@ void TFormStatus::BindTask(TAVTask *task)
 
 void TFormStatus::ShowTaskName()
 {
-    const QString name = task_ ? QString::fromStdString(task_->taskName) : QString();
-    lblTaskName->setText(name);
-    lblTaskName->setToolTip(name);
+    lblTaskName->SetFullText(task_ ? QString::fromStdString(task_->taskName) : QString());
 }
 
 void TFormStatus::SetRunning(bool running)

@@ -21,6 +21,7 @@ class QValueAxis;
 namespace arvelo {
 
 class TAVTask;
+class TElidedLabel;
 
 // The panel along the main window's lower edge: the bound task's name, run
 // and stop buttons, gauges, LEDs, the transfer graph and the status line.
@@ -79,7 +80,7 @@ private:
     TStatusLine statusLine_;
     TUpdateBatch statusUpdate_{260, [this] { ShowStatusLine(); }};
 
-    QLabel *lblTaskName;
+    TElidedLabel *lblTaskName;
     QToolButton *btnRun, *btnStop;
     QProgressBar *gaugePages, *gaugeRes, *gaugeErrors;
     QLCDNumber *ledHour, *ledMin, *ledSec, *ledTotalBytes, *ledTotalBytesDec, *ledRate, *ledRateDec;

@@ -254,7 +254,10 @@ TEST_F(FormArvelo, AddressesThatStartNothing)
 
 TEST_F(FormArvelo, AtTheSmallestSizeNothingIsCutOrOverlaps)
 {
+    const std::string name = "the documentation of a language, copied for reading on the train";
+    WriteTask(name, "http://127.0.0.1:1/");
     OpenWindow();
+    window->Engine().run.SelectTask(window->Engine().tasks.Open(app->TasksFolder() + "General/" + name + ".avt"));
     window->resize(540, 400);
     ASSERT_EQ(window->size(), QSize(540, 400));
     // A control has its room when it is at least as large as its least size.
@@ -294,6 +297,10 @@ TEST_F(FormArvelo, AtTheSmallestSizeNothingIsCutOrOverlaps)
     PumpUntil([&] { return Child<QLabel>("lblStatus")->text().startsWith(QStringLiteral("Opening")); }, 2);
     EXPECT_EQ(Child<QLabel>("lblStatus")->text().toStdString(), "Opening Zip File: My Arvelos for 12-13-2026.zip");
     checkAll("540x400");
+    // A name too long for the panel is cut, and whole in its hint.
+    auto *taskName = Child<QLabel>("lblTaskName");
+    EXPECT_TRUE(taskName->text().endsWith(QChar(0x2026))) << taskName->text().toStdString();
+    EXPECT_EQ(taskName->toolTip().toStdString(), name);
     for (QWidget *page : {Child<QWidget>("tsTasks"), Child<QWidget>("tsSockets")}) {
         window->ShowPage(page);
         PumpUntil([] { return false; }, 0.1);
