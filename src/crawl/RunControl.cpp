@@ -149,8 +149,10 @@ void TRunControl::Bind(TAVTask *task)
         return;
     task->OnChange = [this, task](const std::string &text, int position, int total) {
         if (!text.empty()) {
+            // A task's message is the progress of its work: once that is
+            // done (position at its end) the line is cleared.
             if (OnStatus)
-                OnStatus(text, position, total);
+                OnStatus(position == total ? std::string() : text, position, total);
         } else if (OnCounters) {
             OnCounters(*task);
         }

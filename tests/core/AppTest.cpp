@@ -268,7 +268,9 @@ TEST_F(App, TheFirstRunOffersProfilesOnlyToAFolderWithoutAny)
     whole.file = app->ProfilesFolder() + "Whole site.avp";
     whole.Load();
     EXPECT_EQ(whole.depth, -1);
+    // The whole site and nothing of other sites.
     EXPECT_EQ(whole.pageLocation, locStartSite);
+    EXPECT_EQ(whole.resourceLocation, locStartSite);
     EXPECT_TRUE(whole.obeyRobots);
     // Deleted by the user, they stay deleted when the routine runs again.
     std::filesystem::remove_all(app->ProfilesFolder());

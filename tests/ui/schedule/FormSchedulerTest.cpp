@@ -209,6 +209,10 @@ TEST_F(FormScheduler, TheListsShowEveryTaskAsItComesGoesAndIsRenamed)
     rows.setData(rows.index(RowOf("added"), 0), QStringLiteral("renamed"));
     EXPECT_EQ(RowOf("renamed"), 0);
     EXPECT_EQ(Child<QLabel>("lblTaskName")->text(), QStringLiteral("renamed"));
+    // Choosing another task leaves no message of the last one's clearing behind.
+    window->Engine().run.SelectTask(window->Engine().tasks.Open(app->TasksFolder() + "General/site.avt"));
+    PumpUntil([] { return false; }, 0.4);
+    EXPECT_EQ(Child<QLabel>("lblStatus")->text().toStdString(), "");
 }
 
 TEST_F(FormScheduler, ATodaysPageOpensFromDiskAsItLooksOnline)
