@@ -18,6 +18,10 @@ const char *const kReportBannerAddress = "https://www.arvelo.net/banner/report.h
 
 namespace {
 
+// Titles and addresses are UTF-8 text: every report says so, so that no
+// browser reads them in another encoding.
+constexpr const char *kCharset = "<meta charset=\"utf-8\">\r\n";
+
 std::string Number(int64_t n) { return std::to_string(n); }
 
 std::string Link(const std::string &href, const std::string &text, const std::string &extra = {})
@@ -142,7 +146,7 @@ bool TTaskReport::Load()
 
 std::string TTaskReport::Frame(const std::string &heading, bool popup) const
 {
-    std::string html = "<html>\r\n<head>\r\n<title></title>\r\n<style>\r\n"
+    std::string html = "<html>\r\n<head>\r\n" + std::string(kCharset) + "<title></title>\r\n<style>\r\n"
                        "A:link {text-decoration:none; color:#7100FF;}\r\n"
                        "A:visited {text-decoration:none; color:#7100FF;}\r\n</style>\r\n";
     if (popup)
@@ -256,7 +260,7 @@ std::string TTaskReport::WriteIndex(bool images)
         ReplaceFile(IndexFile(images, page), html);
     }
     if (files > 10) {
-        std::string html = "<html>\r\n<head>\r\n<title></title>\r\n</head>\r\n<body>\r\n<center>"
+        std::string html = "<html>\r\n<head>\r\n" + std::string(kCharset) + "<title></title>\r\n</head>\r\n<body>\r\n<center>"
                            "<table width=\"250\">\r\n<tr>";
         for (int k = 1; k <= files; ++k) {
             html += "<td width=\"10%\" align=\"center\" bgcolor=\"#C9DBED\">" +
@@ -272,7 +276,7 @@ std::string TTaskReport::WriteIndex(bool images)
 
 std::string TTaskReport::WriteErrors()
 {
-    std::string html = "<font face=\"Arial\" size=\"5\"><strong>Arvelo Error Report</strong></font><br>\r\n"
+    std::string html = std::string(kCharset) + "<font face=\"Arial\" size=\"5\"><strong>Arvelo Error Report</strong></font><br>\r\n"
                        "<font face=\"Arial\" size=\"2\"><strong>Task: " + HtmlEscape(task_.taskName) + " -  " +
                        HtmlEscape(TitleText(task_.startPageTitle)) + "</strong></font><br>\r\n"
                        "<table cellpadding=\"4\" cellspacing=\"4\">\r\n<tr>";
@@ -298,7 +302,7 @@ std::string TTaskReport::WriteErrors()
 
 std::string TTaskReport::WritePageList()
 {
-    std::string html = "<table>\r\n";
+    std::string html = std::string(kCharset) + "<table>\r\n";
     int row = 0;
     for (const TRow &item : rows_) {
         if (item.state <= 4 || item.group != "HTML")

@@ -150,7 +150,7 @@ TEST_F(Reports, SizesBeyondFourGigabytes)
 
 TEST_F(Reports, ErrorReportAndPageList)
 {
-    Item("http://www.site.example/ok.html", 10, "HTML", "Fine");
+    Item("http://www.site.example/ok.html", 10, "HTML", "Fine &amp; good &#8212; ok");
     Item("http://www.site.example/gone.html", 3, "HTML", {}, "Not Found");
     Item("http://www.site.example/gone.gif", 3, "Images", {}, "Connection refused");
     Item("http://www.site.example/later.html", 0, "HTML");
@@ -161,7 +161,10 @@ TEST_F(Reports, ErrorReportAndPageList)
     EXPECT_NE(errors.find("Connection refused"), std::string::npos);
     std::string pages = ReadFileBytes(report.WritePageList());
     EXPECT_EQ(Count(pages, "<tr>"), 1);
-    EXPECT_NE(pages.find(">Fine</a>"), std::string::npos);
+    // The title as its reader sees it, in a file that says it is UTF-8.
+    EXPECT_NE(pages.find(">Fine &amp; good \u2014 ok</a>"), std::string::npos);
+    for (const std::string &html : {errors, pages})
+        EXPECT_EQ(html.rfind("<meta charset=\"utf-8\">", 0), 0u);
     EXPECT_EQ(report.ErrorFile(), app->TempFolder() + "site_errors.htm");
 }
 
