@@ -320,6 +320,25 @@ void TZipPagesModel::Show(const TZipNode *root)
     endResetModel();
 }
 
+std::string TZipPagesModel::StartEntry(const std::string &folder) const
+{
+    const TPage *first = nullptr, *index = nullptr;
+    size_t indexDepth = std::string::npos;
+    for (const TPage &page : pages_) {
+        if (page.entry.compare(0, folder.size(), folder) != 0)
+            continue;
+        if (!first)
+            first = &page;
+        const std::string name = LowerAscii(ExtractFileName(page.entry));
+        const size_t depth = static_cast<size_t>(std::count(page.entry.begin(), page.entry.end(), '/'));
+        if ((name == "index.html" || name == "index.htm") && depth < indexDepth) {
+            index = &page;
+            indexDepth = depth;
+        }
+    }
+    return index ? index->entry : first ? first->entry : std::string();
+}
+
 int TZipPagesModel::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : static_cast<int>(pages_.size());

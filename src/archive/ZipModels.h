@@ -102,6 +102,10 @@ public:
     // The page's entry name.
     std::string Entry(int row) const { return pages_[static_cast<size_t>(row)].entry; }
     int Count() const { return static_cast<int>(pages_.size()); }
+    // The page a reader starts from within a folder of the archive ("" for
+    // the whole archive): its shallowest index page ("index.html",
+    // "index.htm"), else its first page; empty when it holds none.
+    std::string StartEntry(const std::string &folder = {}) const;
 
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;

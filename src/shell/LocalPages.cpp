@@ -218,6 +218,16 @@ bool LocalRequestAllowed(const QUrl &target, const QUrl &origin, bool user)
     return !toLocal;
 }
 
+std::string StartPageIn(const std::string &folder)
+{
+    if (!FolderExists(folder))
+        return folder;
+    for (const char *name : {"index.html", "index.htm"})
+        if (FileExists(IncludeTrailingSlash(folder) + name))
+            return IncludeTrailingSlash(folder) + name;
+    return folder;
+}
+
 std::string TypedLocalPath(const std::string &text)
 {
     if (!text.empty() && text.front() == '/')

@@ -54,6 +54,10 @@ private:
 // makes itself (data:, blob:, about:); nothing else opens a local page.
 bool LocalRequestAllowed(const QUrl &target, const QUrl &origin, bool user);
 
+// The page a reader starts from in a folder: its "index.html" or
+// "index.htm", else the folder itself (shown as a listing).
+std::string StartPageIn(const std::string &folder);
+
 // A local address as it is typed ("/path" or "file:///path") as its path;
 // empty for any other.
 std::string TypedLocalPath(const std::string &text);

@@ -92,6 +92,9 @@ TEST_F(ZipBrowser, AnOpenedArchiveIsItsEntriesWithTheirFoldersPagesAndTotals)
     for (int row = 0; row < browser->PagesModel().Count(); ++row)
         pages.push_back(browser->PagesModel().Entry(row));
     EXPECT_EQ(pages, (StringList{"a*.htm", "ab.htm", "index.html"}));
+    // A reader starts from the index page, not the first page by name.
+    EXPECT_EQ(browser->PagesModel().StartEntry(), "index.html");
+    EXPECT_EQ(browser->PagesModel().StartEntry("img/"), "");
     EXPECT_EQ(browser->EntryModel().TotalsLine(browser->EntryCount(root)).rfind("Total: 6 files  ", 0), 0u);
     // Opening it again only selects it.
     browser->Select(root->children.front().get());

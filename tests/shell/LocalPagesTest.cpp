@@ -124,6 +124,14 @@ TEST_F(LocalPages, AFolderIsAnEscapedListingFoldersFirst)
     EXPECT_NE(sub.find("<a href=\"deeper/\">"), std::string::npos);
 }
 
+TEST_F(LocalPages, AFolderStartsFromItsIndexPage)
+{
+    EXPECT_EQ(StartPageIn(Path("copy/")), Path("copy/index.html"));
+    WriteFile("other/index.htm", "x");
+    EXPECT_EQ(StartPageIn(Path("other")), Path("other/index.htm"));
+    EXPECT_EQ(StartPageIn(Path("copy/sub/")), Path("copy/sub/")); // a listing
+}
+
 TEST_F(LocalPages, ALocalPageReachesOnlyItsOwnRoot)
 {
     const QUrl root1(QStringLiteral("arvelo://root1")), web(QStringLiteral("http://127.0.0.1:8080"));

@@ -36,6 +36,7 @@
 #include "schedule/Schedule.h"
 #include "schedule/ThreadSchedule.h"
 #include "shell/AddressBar.h"
+#include "shell/LocalPages.h"
 #include "shell/Skin.h"
 #include "shell/WindowPlacement.h"
 #include "ui/common/Colours.h"
@@ -1230,9 +1231,9 @@ void TFormArvelo::BrowseArchiveEntry(TBrowseWith with, bool fromList)
             return;
         entry = zips_->EntryModel().Row(rows.front()).Entry();
     } else if (node->kind == TZipNode::kArchive) {
-        if (zips_->PagesModel().Count() == 0)
+        entry = zips_->PagesModel().StartEntry();
+        if (entry.empty())
             return;
-        entry = zips_->PagesModel().Entry(0);
     } else {
         entry = TZipTree::PathOf(node);
     }
@@ -1289,9 +1290,10 @@ void TFormArvelo::RefreshBrowse()
 {
     TAVApp &app = *TAVApp::Instance();
     if (pcZips->currentWidget() == tvIntranet) {
+        // A copy's folder shows its start page.
         const std::string chosen = pcZips->IntranetSelection();
         const std::string intranet = app.LocalIntranetFolder();
-        browseBrowser_->Navigate(chosen.empty() ? intranet : chosen, intranet);
+        browseBrowser_->Navigate(chosen.empty() ? intranet : StartPageIn(chosen), intranet);
         return;
     }
     TZipNode *node = zips_->Selected();
@@ -1300,9 +1302,11 @@ void TFormArvelo::RefreshBrowse()
         return;
     }
     // The archive's files are read from the Temp folder.
+    // The archive or a folder of it shows its start page.
     std::string entry = pcZips->currentWidget() == tvPages ? pcZips->PageSelection() : TZipTree::PathOf(node);
-    if (entry.empty() && zips_->PagesModel().Count() > 0)
-        entry = zips_->PagesModel().Entry(0);
+    if (entry.empty() || entry.back() == '/')
+        if (std::string start = zips_->PagesModel().StartEntry(entry); !start.empty())
+            entry = start;
     const std::string temp = IncludeTrailingSlash(app.TempFolder());
     zips_->ExtractForBrowsing(node->Root(), temp, entry, [this, temp, target = temp + entry](int outcome) {
         if (outcome != 2)
