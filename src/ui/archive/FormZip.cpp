@@ -1,6 +1,7 @@
 #include "ui/archive/FormZip.h"
 
 #include "ui/archive/ZipIcons.h"
+#include "ui/common/FlowLayout.h"
 #include "ui/common/Text.h"
 
 #include "archive/ZipBrowser.h"
@@ -38,21 +39,22 @@ TFormZip::TFormZip(TZipBrowser &browser, QWidget *parent) : QWidget(parent), bro
     for (int column = 0; column < TZipEntryModel::colCount; ++column)
         lvZip->setColumnWidth(column, widths[column]);
 
-    lblTotal = new QLabel(this);
+    // The totals and the selection line side by side, or one below the
+    // other where the page is too narrow for both.
+    auto *totals = new QWidget(this);
+    lblTotal = new QLabel(totals);
     lblTotal->setObjectName(QStringLiteral("lblTotal"));
-    lblSelected = new QLabel(this);
+    lblSelected = new QLabel(totals);
     lblSelected->setObjectName(QStringLiteral("lblSelected"));
-    lblSelected->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    auto *lines = new QHBoxLayout;
+    auto *lines = new TFlowLayout(totals, 16, 0);
     lines->setContentsMargins(4, 2, 4, 2);
-    lines->setSpacing(16);
-    lines->addWidget(lblTotal, 1);
+    lines->addWidget(lblTotal);
     lines->addWidget(lblSelected);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(lvZip, 1);
-    layout->addLayout(lines);
+    layout->addWidget(totals);
 
     connect(&browser, &TZipBrowser::EntriesChanged, this, &TFormZip::UpdateLines);
     connect(lvZip->selectionModel(), &QItemSelectionModel::selectionChanged, this, &TFormZip::UpdateLines);
