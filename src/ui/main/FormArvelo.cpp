@@ -80,6 +80,7 @@
 namespace arvelo {
 namespace {
 
+const char *const kLastProfile = "Last Profile";
 const char *const kStillRunning = "A Arvelo Task is still running.  \nDo you want to abort this task and exit?";
 
 std::string PlacementKey() { return std::string(kSettingsKey) + "\\FormArvelo"; }
@@ -298,6 +299,9 @@ QWidget *TFormArvelo::BuildAddressBar()
     cmbProfile->setObjectName(QStringLiteral("cmbProfile"));
     cmbProfile->setToolTip(QStringLiteral("Select a profile to specify what,\nand how much, should be retrieved"));
     cmbProfile->setMinimumContentsLength(8);
+    // The profile last chosen is offered again at the next start.
+    connect(cmbProfile, &QComboBox::activated, this,
+            [this] { WriteSetting(kRootKey, kLastProfile, cmbProfile->currentText().toStdString()); });
 
     btnGo = Button("btnGo", QStringLiteral("GO"), QStringLiteral("Download the website"), bar);
     btnGo->setStyleSheet(QStringLiteral("#btnGo { font-weight: bold; padding: 2px 6px; }"));
@@ -902,6 +906,12 @@ void TFormArvelo::FirstActivation()
     FillRecentURLs();
     cmbURL->setEditText(QString());
     FillProfiles();
+    try {
+        const int last = cmbProfile->findText(Q(ReadSetting(kRootKey, kLastProfile, std::string())));
+        if (last >= 0)
+            cmbProfile->setCurrentIndex(last);
+    } catch (const ESettingError &) {
+    }
     pcZips->SetIntranetFolder(app.LocalIntranetFolder());
     BuildTrayIcon();
 }

@@ -466,10 +466,17 @@ TEST_F(FormArvelo, ModeButtonsAndTheStartPage)
     EXPECT_FALSE(Child<QToolButton>("btnIntranetMode")->isChecked());
     EXPECT_EQ(app->SaveMode(), 0);
     EXPECT_EQ(ReadSetting(kSettingsKey, "Save Mode", int32_t(-1)), 0);
+    // The profile chosen is offered again at the next start; a new user starts with "Custom".
+    auto *profiles = Child<QComboBox>("cmbProfile");
+    EXPECT_EQ(profiles->currentText().toStdString(), "Custom");
+    profiles->setFocus();
+    QTest::keyClick(profiles, Qt::Key_End); // the last of the list, as a user picks it
+    EXPECT_EQ(profiles->currentText().toStdString(), "Whole site");
     CloseWindow();
 
     app->SetZipPropertiesFirst(true);
     OpenWindow();
+    EXPECT_EQ(Child<QComboBox>("cmbProfile")->currentText().toStdString(), "Whole site");
     EXPECT_TRUE(Child<QToolButton>("btnArveloMode")->isChecked());
     EXPECT_EQ(window->CurrentPage()->objectName().toStdString(), "tsTasks");
     for (const char *name : {"actZipProperties", "actBrowse", "actExplore", "actHome"}) {
