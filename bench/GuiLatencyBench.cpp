@@ -10,7 +10,7 @@
 // dialog opens on a task of 100,000 items (under 100 ms) and that task's
 // reports are written with no gap over 50 ms.
 // The copies are made with the Connections, the Tasks and the Explore page shown.
-//   build/bin/bench_gui_latency [--scenario connections|tasks|explore|chart|editors|pane] [SITE]
+//   build/bin/bench_gui_latency [--scenario connections|tasks|explore|chart|editors|pane] [--runs N] [SITE]
 // Goals: no gap over 50 ms; the status panel repaints at most 4 times a
 // second and the chart once a second; the 24-hour chart repaints in under
 // 20 ms; the window's copy takes at most 10% longer than arvelo-cli's.
@@ -40,12 +40,14 @@
 
 #include <QChartView>
 #include <QComboBox>
+#include <QEventLoop>
 #include <QLineEdit>
 #include <QListView>
 #include <QProcess>
 #include <QProgressBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QTreeView>
 
 #include <cstdlib>
@@ -63,15 +65,24 @@ struct TCopyFigures {
 };
 
 // Waits, with the window thread's events running, until the condition holds.
+// The loop sleeps between events as the program's own does: a loop that
+// spins would take a core from the copy it measures.
 bool Wait(const std::function<bool()> &condition, double seconds)
 {
+    if (condition())
+        return true;
     Stopwatch clock;
-    while (!condition()) {
-        if (clock.Seconds() > seconds)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
+    QEventLoop loop;
+    QTimer check;
+    bool met = false;
+    QObject::connect(&check, &QTimer::timeout, [&] {
+        met = condition();
+        if (met || clock.Seconds() > seconds)
+            loop.quit();
+    });
+    check.start(10);
+    loop.exec();
+    return met;
 }
 
 TCopyFigures CopyWithWindow(const std::string &home, const std::string &address, const char *page)
@@ -145,7 +156,8 @@ double CopyWithCli(const std::string &home, const std::string &address)
     Stopwatch clock;
     cli.start();
     cli.waitForFinished(1800 * 1000);
-    if (cli.exitCode() != 0)
+    // 4: done, with addresses that failed (the site links to a page it lacks).
+    if (cli.exitCode() != 0 && cli.exitCode() != 4)
         std::printf("arvelo-cli ended with %d: %s\n", cli.exitCode(), cli.readAllStandardError().constData());
     return clock.Seconds();
 }
@@ -341,10 +353,13 @@ int main(int argc, char **argv)
     using namespace arvelo::bench;
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     std::string scenario, site = "/usr/share/doc/python3.11/html";
+    int runs = 5;
     for (int i = 1; i < argc; ++i) {
         std::string argument = argv[i];
         if (argument == "--scenario" && i + 1 < argc)
             scenario = argv[++i];
+        else if (argument == "--runs" && i + 1 < argc)
+            runs = std::max(1, std::atoi(argv[++i]));
         else
             site = argument;
     }
@@ -370,22 +385,49 @@ int main(int argc, char **argv)
         return 1;
     }
     const std::string address = server.URL("/index.html");
-    const double cli = CopyWithCli(root + "cli/", address);
-    Report("arvelo-cli: copy", cli, "s");
+    // A copy of this site takes about a second, which varies by a tenth
+    // from one copy to the next: each is made several times, the copies of
+    // both programs taking turns, and the medians are compared.
+    struct TPage {
+        const char *action;
+        std::string name;
+        std::vector<TCopyFigures> copies;
+    };
+    std::vector<TPage> pages = {{"actConnections", "connections", {}}, {"actTasks", "tasks", {}},
+                                {"actExplore", "explore", {}}};
+    std::erase_if(pages, [&](const TPage &page) { return !scenario.empty() && scenario != page.name; });
+    std::vector<double> cli;
     int run = 0;
-    for (const auto &[page, name] : {std::pair<const char *, std::string>{"actConnections", "connections"},
-                                     {"actTasks", "tasks"}, {"actExplore", "explore"}}) {
-        if (!scenario.empty() && scenario != name)
-            continue;
-        TCopyFigures figures = CopyWithWindow(root + "window" + std::to_string(run++) + "/", address, page);
-        std::printf("Window showing %s:\n", name.c_str());
-        Report("  files saved", static_cast<double>(figures.files), "");
-        Report("  copy", figures.seconds, "s");
-        Report("  copy against arvelo-cli", 100.0 * (figures.seconds / cli - 1), "% (goal <= 10)");
-        Report("  longest gap of the window thread", figures.longestGapMs, "ms (goal <= 50)");
-        Report("  gaps over 50 ms", static_cast<double>(figures.longGaps), "");
-        Report("  status panel paints, most in one second", figures.statusPaintsPerSecond, "(goal <= 4)");
-        Report("  chart paints, most in one second", figures.chartPaintsPerSecond, "(goal <= 1)");
+    for (int turn = 0; turn < runs; ++turn) {
+        cli.push_back(CopyWithCli(root + "cli" + std::to_string(turn) + "/", address));
+        for (TPage &page : pages)
+            page.copies.push_back(CopyWithWindow(root + "window" + std::to_string(run++) + "/", address, page.action));
+    }
+    auto median = [](std::vector<double> values) {
+        std::sort(values.begin(), values.end());
+        return values[values.size() / 2];
+    };
+    const double cliMedian = median(cli);
+    Report(("arvelo-cli: copy, median of " + std::to_string(runs)).c_str(), cliMedian, "s");
+    for (const TPage &page : pages) {
+        std::vector<double> seconds;
+        TCopyFigures worst;
+        for (const TCopyFigures &copy : page.copies) {
+            seconds.push_back(copy.seconds);
+            worst.files = copy.files;
+            worst.longestGapMs = std::max(worst.longestGapMs, copy.longestGapMs);
+            worst.longGaps += copy.longGaps;
+            worst.statusPaintsPerSecond = std::max(worst.statusPaintsPerSecond, copy.statusPaintsPerSecond);
+            worst.chartPaintsPerSecond = std::max(worst.chartPaintsPerSecond, copy.chartPaintsPerSecond);
+        }
+        std::printf("Window showing %s:\n", page.name.c_str());
+        Report("  files saved", static_cast<double>(worst.files), "");
+        Report("  copy, median", median(seconds), "s");
+        Report("  copy against arvelo-cli", 100.0 * (median(seconds) / cliMedian - 1), "% (goal <= 10)");
+        Report("  longest gap of the window thread", worst.longestGapMs, "ms (goal <= 50)");
+        Report("  gaps over 50 ms", static_cast<double>(worst.longGaps), "");
+        Report("  status panel paints, most in one second", worst.statusPaintsPerSecond, "(goal <= 4)");
+        Report("  chart paints, most in one second", worst.chartPaintsPerSecond, "(goal <= 1)");
     }
     return 0;
 }
