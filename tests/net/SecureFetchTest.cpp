@@ -56,23 +56,28 @@ TEST_F(SecureFetch, ATrustedServerServesItemsOverOneKeptConnection)
 
 TEST_F(SecureFetch, AnUntrustedCertificateEndsTheItemWithTheReasonUnlessAccepted)
 {
+    // The server by its address and by its name: a certificate must carry
+    // the one the program asked for, and the refusal names the server.
     struct Case {
         TCertificate certificate;
+        const char *host;
         const char *status;
     };
     const Case cases[] = {
-        {TCertificate::kExpired, "Certificate not trusted: certificate has expired (127.0.0.1)"},
-        {TCertificate::kSelfSigned, "Certificate not trusted: self-signed certificate (127.0.0.1)"},
-        {TCertificate::kWrongHost, "Certificate not trusted: IP address mismatch (127.0.0.1)"},
+        {TCertificate::kExpired, "127.0.0.1", "Certificate not trusted: certificate has expired (127.0.0.1)"},
+        {TCertificate::kSelfSigned, "127.0.0.1", "Certificate not trusted: self-signed certificate (127.0.0.1)"},
+        {TCertificate::kWrongHost, "127.0.0.1", "Certificate not trusted: IP address mismatch (127.0.0.1)"},
+        {TCertificate::kWrongHost, "localhost", "Certificate not trusted: hostname mismatch (localhost)"},
     };
     int number = 0;
     for (const Case &c : cases) {
         const std::string folder = "case" + std::to_string(++number) + "/";
         NewTask(folder);
         auto server = Serve(c.certificate);
-        task->url = server->URL("/");
+        const std::string site = "https://" + std::string(c.host) + ":" + std::to_string(server->Port());
+        task->url = site + "/";
         fetch.AcceptInvalidCertificates = false;
-        TAVQItem *item = AddItem(server->URL("/a.html"));
+        TAVQItem *item = AddItem(site + "/a.html");
         Run(item);
         EXPECT_EQ(fetch.Status(), c.status);
         EXPECT_NE(item->State(), isSaved) << c.status;
@@ -82,7 +87,8 @@ TEST_F(SecureFetch, AnUntrustedCertificateEndsTheItemWithTheReasonUnlessAccepted
         fetch.AcceptInvalidCertificates = true;
         Run(item);
         EXPECT_EQ(item->State(), isSaved) << c.status << ": " << fetch.Status();
-        EXPECT_EQ(ReadFile(folder + test::ServerFolderOf(server->URL("/")) + "/a.html"), "secure page") << c.status;
+        EXPECT_EQ(ReadFile(folder + c.host + "_" + std::to_string(server->Port()) + "/a.html"), "secure page")
+            << c.status;
     }
 }
 
