@@ -1,8 +1,11 @@
 #include "core/SettingsStore.h"
 
+#include "core/AppPaths.h"
 #include "core/FileUtils.h"
 #include "core/Settings.h"
 #include "support/TestHome.h"
+
+#include <sys/stat.h>
 
 namespace arvelo {
 namespace {
@@ -19,6 +22,18 @@ TEST_F(SettingsStore, ReadsGiveTheDefaultAndNeverCreateKeys)
     EXPECT_FALSE(ReadBinaryFlag(kKey, "Flag", false));
     EXPECT_FALSE(Settings().KeyExists(KeyAt(kCurrentUser, kKey)));
     EXPECT_FALSE(FileExists(Path("settings.reg")));
+}
+
+TEST_F(SettingsStore, TheFileIsItsOwnersAloneForItMayHoldThePassword)
+{
+    // A settings file left readable by everyone, then given the proxy's password.
+    WriteSetting(kKey, "Connections", int32_t(4));
+    ASSERT_EQ(::chmod(SettingsFilePath().c_str(), 0644), 0);
+    WriteSetting(kKey, "Proxy Authorization", "user:p4ss");
+    struct stat info{};
+    ASSERT_EQ(::stat(SettingsFilePath().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    EXPECT_NE(ReadFile("settings.reg").find("p4ss"), std::string::npos);
 }
 
 TEST_F(SettingsStore, TypedValuesRoundTripThroughTheFile)

@@ -6,6 +6,8 @@
 #include "model/DownloadItem.h"
 #include "support/TestHome.h"
 
+#include <sys/stat.h>
+
 namespace arvelo {
 namespace {
 
@@ -55,6 +57,23 @@ protected:
 
     std::unique_ptr<TAVApp> app;
 };
+
+TEST_F(Tasks, AFileHoldingAPasswordIsItsOwnersAloneWhateverItWasBefore)
+{
+    TAVTask task;
+    Fill(task, "secret");
+    task.password.clear();
+    task.Save();
+    // A task file without a password, readable by everyone (as a user or
+    // another program may leave it), then given one.
+    ASSERT_EQ(::chmod(task.taskFile.c_str(), 0644), 0);
+    task.password = "p=ss";
+    task.Save();
+    struct stat info{};
+    ASSERT_EQ(::stat(task.taskFile.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    EXPECT_NE(ReadFile("Tasks/General/secret.avt").find("p=ss"), std::string::npos);
+}
 
 TEST_F(Tasks, SaveWritesTheTaskThenTheProfile)
 {
