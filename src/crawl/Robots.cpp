@@ -3,6 +3,8 @@
 #include "core/TextUtils.h"
 #include "crawl/URL.h"
 
+#include <algorithm>
+
 namespace arvelo {
 namespace {
 
@@ -42,11 +44,22 @@ bool Matches(const std::string &pattern, std::string_view path)
 
 std::string Lower(std::string_view text) { return LowerAscii(std::string(text)); }
 
+// The product token a User-agent line or text begins with ("Arvelo" of
+// "Arvelo/2.61 (...)"), in lower case: what groups are chosen by.
+std::string ProductToken(std::string_view text)
+{
+    size_t end = 0;
+    auto tokenChar = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '-'; };
+    while (end < text.size() && tokenChar(text[end]))
+        ++end;
+    return Lower(text.substr(0, end));
+}
+
 } // namespace
 
 TRobotsRules::TRobotsRules(std::string_view text, const std::string &userAgent)
 {
-    const std::string agent = Lower(userAgent);
+    const std::string agent = ProductToken(userAgent);
     // The groups of the file: their agent names and their rules, a group
     // being the rules after one or more User-agent lines.
     struct TGroup {
@@ -71,7 +84,7 @@ TRobotsRules::TRobotsRules(std::string_view text, const std::string &userAgent)
         if (key == "user-agent") {
             if (!inAgents)
                 groups.emplace_back();
-            groups.back().agents.push_back(Lower(value));
+            groups.back().agents.push_back(value == "*" ? value : ProductToken(value));
             inAgents = true;
         } else if (key == "allow" || key == "disallow") {
             inAgents = false;
@@ -82,19 +95,15 @@ TRobotsRules::TRobotsRules(std::string_view text, const std::string &userAgent)
             inAgents = false;
         }
     }
-    // The group naming the agent most precisely, else every "*" group.
-    size_t longest = 0;
+    // Every group naming the agent's product token, as one; else every "*" group.
+    auto names = [](const TGroup &group, const std::string &name) {
+        return std::find(group.agents.begin(), group.agents.end(), name) != group.agents.end();
+    };
+    const bool named = !agent.empty() && std::any_of(groups.begin(), groups.end(),
+                                                     [&](const TGroup &group) { return names(group, agent); });
     for (const TGroup &group : groups)
-        for (const std::string &name : group.agents)
-            if (name != "*" && name.size() > longest && agent.find(name) != std::string::npos)
-                longest = name.size();
-    for (const TGroup &group : groups) {
-        bool applies = false;
-        for (const std::string &name : group.agents)
-            applies |= longest ? name.size() == longest && agent.find(name) != std::string::npos : name == "*";
-        if (applies)
+        if (names(group, named ? agent : std::string("*")))
             rules_.insert(rules_.end(), group.rules.begin(), group.rules.end());
-    }
 }
 
 bool TRobotsRules::Allows(const std::string &pathAndQuery) const

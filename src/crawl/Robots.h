@@ -10,9 +10,9 @@
 
 namespace arvelo {
 
-// What one server's robots.txt allows an agent: the rules of the group that
-// names the agent (the longest name found in its User-agent text), else of
-// the "*" group. The longest pattern that matches a path decides, "Allow"
+// What one server's robots.txt allows an agent: the rules of the groups that
+// name the agent's product token (the name its User-agent text begins
+// with, in any letter case), else of the "*" groups. The longest pattern that matches a path decides, "Allow"
 // on a tie; "*" matches any run of characters and a final "$" the end.
 class TRobotsRules {
 public:

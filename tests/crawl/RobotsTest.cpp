@@ -47,6 +47,82 @@ TEST(RobotsRules, WorkedFiles)
         EXPECT_EQ(TRobotsRules(c.file, kAgent).Allows(c.path), c.allowed) << c.name;
 }
 
+// The examples of RFC 9309 (section 5), asked for by each crawler they name.
+TEST(RobotsRules, TheExamplesOfTheStandard)
+{
+    const std::string simple = "User-Agent: *\n"
+                               "Disallow: *.gif$\n"
+                               "Disallow: /example/\n"
+                               "Allow: /publications/\n"
+                               "\n"
+                               "User-Agent: foobot\n"
+                               "Disallow:/\n"
+                               "Allow:/example/page.html\n"
+                               "Allow:/example/allowed.gif\n"
+                               "\n"
+                               "User-Agent: barbot\n"
+                               "User-Agent: bazbot\n"
+                               "Disallow: /example/page.html\n"
+                               "\n"
+                               "User-Agent: quxbot\n"
+                               "\n"
+                               "EOF\n";
+    const std::string longest = "User-Agent: foobot\n"
+                                "Allow : /example/page/\n"
+                                "Disallow : /example/page/disallowed.gif\n";
+    struct Case {
+        const std::string &file;
+        const char *agent, *path;
+        bool allowed;
+    } cases[] = {
+        {simple, "foobot/1.0", "/example/page.html", true},
+        {simple, "foobot/1.0", "/example/allowed.gif", true},
+        {simple, "foobot/1.0", "/example/other.html", false},
+        {simple, "foobot/1.0", "/publications/", false},
+        {simple, "FooBot/2 (+http://foo.example/)", "/a", false}, // the agent's name in any case
+        {simple, "barbot", "/example/page.html", false},
+        {simple, "bazbot", "/example/page.html", false},
+        {simple, "bazbot", "/example/other.html", true},
+        {simple, "quxbot", "/example/page.gif", true},
+        {simple, kAgent, "/example/page.html", false},
+        {simple, kAgent, "/images/a.gif", false},
+        {simple, kAgent, "/images/a.gifs", true},
+        {simple, kAgent, "/publications/a.gif", true}, // the longer pattern decides
+        {simple, kAgent, "/publications/a.html", true},
+        {simple, kAgent, "/a/example/b.html", true}, // a path starts with the pattern, or it does not match
+        {longest, "foobot", "/example/page/", true},
+        {longest, "foobot", "/example/page/x.gif", true},
+        {longest, "foobot", "/example/page/disallowed.gif", false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(TRobotsRules(c.file, c.agent).Allows(c.path), c.allowed) << c.agent << " " << c.path;
+}
+
+TEST(RobotsRules, TheGroupIsChosenByTheAgentsNameAlone)
+{
+    struct Case {
+        const char *name;
+        const char *file;
+        const char *path;
+        bool allowed;
+    } cases[] = {
+        // Two groups for the same agent make one.
+        {"both groups", "User-agent: Arvelo\nDisallow: /a\n\nUser-agent: arvelo\nDisallow: /b\n", "/b", false},
+        {"not the star group beside it", "User-agent: arvelo\nDisallow: /b\n\nUser-agent: *\nDisallow: /a\n", "/a",
+         true},
+        // A name found elsewhere in the user agent text names another crawler.
+        {"a word of our address", "User-agent: example\nDisallow: /\n", "/a", true},
+        {"a word of our version", "User-agent: 2.61\nDisallow: /\n", "/a", true},
+        {"a longer name", "User-agent: Arvelobot\nDisallow: /\n", "/a", true},
+        {"a name with a version", "User-agent: Arvelo/1.0\nDisallow: /\n", "/a", false},
+        // A page served where the file should be holds no rules.
+        {"a web page", "<html><head><title>Not found</title></head><body>User-agent: * Disallow: /</body></html>\n",
+         "/a", true},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(TRobotsRules(c.file, kAgent).Allows(c.path), c.allowed) << c.name;
+}
+
 TEST(RobotsRules, AHostilePatternCostsLittle)
 {
     // Backtracking to every "*" would take ages on these.
