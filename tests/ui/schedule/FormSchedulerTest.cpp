@@ -8,6 +8,7 @@
 #include "monitor/Reports.h"
 #include "schedule/RunChoice.h"
 #include "schedule/TaskTable.h"
+#include "support/ChildProcess.h"
 #include "support/ScriptedServer.h"
 #include "support/TestSite.h"
 #include "ui/editors/DlgEditTask.h"
@@ -213,6 +214,35 @@ TEST_F(FormScheduler, TheListsShowEveryTaskAsItComesGoesAndIsRenamed)
     window->Engine().run.SelectTask(window->Engine().tasks.Open(app->TasksFolder() + "General/site.avt"));
     PumpUntil([] { return false; }, 0.4);
     EXPECT_EQ(Child<QLabel>("lblStatus")->text().toStdString(), "");
+}
+
+TEST_F(FormScheduler, ARunThatEndedLeavesTheTaskFreeForTheNextRunInAnyProgram)
+{
+    StartServer();
+    WriteTask("site", server->URL("/index.html"));
+    OpenWindow();
+    window->ShowPage(Child<QWidget>("tsTasks"));
+    Choose("site");
+    QTest::mouseClick(Pane().btnTaskRun, Qt::LeftButton);
+    ASSERT_TRUE(PumpUntil([&] { return Status("site") == "Task Complete"; }, 120)) << Status("site");
+
+    // The window, still open, has let go of the task: the terminal runs it.
+    test::TChildProcess cli({ARVELO_CLI_PATH, "run", "site", "--mode", "restart", "--quiet"});
+    const int exit = cli.Wait(120);
+    EXPECT_EQ(exit, 4) << cli.Errors(); // done, the site's one missing page failed
+    EXPECT_EQ(cli.Errors().find("running already"), std::string::npos) << cli.Errors();
+
+    // And the window runs it again after that.
+    ASSERT_TRUE(PumpUntil([&] { return Status("site") == "Incomplete" || Status("site") == "Task Complete"; }, 5));
+    test::OnNextModal<TdlgRunTask>([](TdlgRunTask &dialog) {
+        dialog.rbModes[0]->setChecked(true);
+        QTest::mouseClick(dialog.btnRun, Qt::LeftButton);
+    });
+    Choose("site");
+    QTest::mouseClick(Pane().btnTaskRun, Qt::LeftButton);
+    ASSERT_TRUE(PumpUntil([&] { return Status("site") == "Downloading..."; }, 10)) << Status("site");
+    ASSERT_TRUE(PumpUntil([&] { return Status("site") == "Task Complete"; }, 120)) << Status("site");
+    EXPECT_TRUE(notifier.errors.empty()) << notifier.errors.front();
 }
 
 TEST_F(FormScheduler, ATodaysPageOpensFromDiskAsItLooksOnline)
