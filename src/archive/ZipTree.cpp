@@ -62,8 +62,6 @@ TZipNode *TZipTree::AddEntry(TZipNode *root, const TZipFileStats &stats)
     TZipNode *entry;
     if (auto known = record.entries.find(stats.fileName); known != record.entries.end()) {
         entry = known->second;
-        record.totalSize -= entry->size;
-        record.totalPacked -= entry->packed;
     } else {
         // The folders along the name, each under the one before it.
         TZipNode *folder = root;
@@ -93,8 +91,6 @@ TZipNode *TZipTree::AddEntry(TZipNode *root, const TZipFileStats &stats)
     entry->size = stats.size;
     entry->packed = stats.compressedSize;
     entry->modified = stats.dateTime;
-    record.totalSize += entry->size;
-    record.totalPacked += entry->packed;
     return entry;
 }
 
@@ -128,8 +124,6 @@ TZipNode *TZipTree::Remove(TZipNode *node)
     auto forget = [&](const auto &self, TZipNode *at) -> void {
         if (at->kind == TZipNode::kEntry) {
             record.entries.erase(PathOf(at));
-            record.totalSize -= at->size;
-            record.totalPacked -= at->packed;
         } else {
             record.folders.erase(PathOf(at));
         }

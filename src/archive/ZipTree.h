@@ -38,12 +38,11 @@ struct TZipNode {
 };
 
 // What is known of an open archive: its file, its folder nodes by path
-// ("a/b/") and its entry nodes by name ("a/b/c.htm"), and its totals.
+// ("a/b/") and its entry nodes by name ("a/b/c.htm").
 struct TZipObj {
     std::string path;
     std::map<std::string, TZipNode *> folders;
     std::map<std::string, TZipNode *> entries;
-    uint64_t totalSize = 0, totalPacked = 0;
 };
 
 // The open archives, each a tree of folders and entries as its listing

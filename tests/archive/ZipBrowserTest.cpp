@@ -161,7 +161,8 @@ TEST_F(ZipBrowser, RenamingStaysInTheFolderAndAnArchiveDeletedGoesToTheTrash)
     EXPECT_EQ(browser->Recent().Entries().front(), Path("taken(0).zip"));
     EXPECT_FALSE(browser->Rename(root, "../out.zip"));
     EXPECT_FALSE(browser->Rename(root, "a/b"));
-    EXPECT_EQ(notifier.errors.back(), ZipRenameFailureText(Path("a/b")));
+    EXPECT_EQ(notifier.errors.back(), "Unable to rename file to: " + Path("a/b") +
+                                          "\nA file may not contain any of the following characters: \n\\/:*?\"<>|");
     EXPECT_TRUE(FileExists(Path("taken(0).zip")));
 
     browser->DeleteNode(root);

@@ -53,13 +53,13 @@ TEST_F(ZipTree, AListingBuildsFoldersOnceAndCaptionsCarryComments)
     const TZipObj &record = *root->record;
     EXPECT_EQ(record.folders.size(), 3u);
     EXPECT_EQ(record.entries.size(), 4u);
-    EXPECT_EQ(record.totalSize, 1260u);
-    EXPECT_EQ(record.totalPacked, 460u);
+    EXPECT_EQ(record.entries.at("127.0.0.1/index.html")->packed, 300u);
     // Listed again, an entry takes its new figures and no second node; an
     // entry beyond 4 GiB keeps its size.
     tree.AddEntry(root, Entry("top.txt", 6442450944, 5));
     EXPECT_EQ(record.entries.size(), 4u);
-    EXPECT_EQ(record.totalSize, 1250u + 6442450944u);
+    EXPECT_EQ(record.entries.at("top.txt")->size, 6442450944u);
+    EXPECT_EQ(record.entries.at("top.txt")->packed, 5u);
 
     // Exact names: the folder's entries, never what a wildcard would match.
     TZipNode *sub = record.folders.at("127.0.0.1/sub/");
@@ -80,12 +80,11 @@ TEST_F(ZipTree, RemovingTheLastEntryOfAFolderRemovesTheFoldersItEmpties)
     EXPECT_EQ(Outline(root), "site.zip\n  a\n    keep.html\n");
     EXPECT_EQ(record.folders.size(), 1u);
     EXPECT_EQ(record.entries.size(), 1u);
-    EXPECT_EQ(record.totalSize, 100u);
     // Up to, not including, the root.
     EXPECT_EQ(tree.Remove(record.entries.at("a/keep.html")), root);
     EXPECT_EQ(Outline(root), "site.zip\n");
     EXPECT_TRUE(record.folders.empty());
-    EXPECT_EQ(record.totalSize, 0u);
+    EXPECT_TRUE(record.entries.empty());
     EXPECT_EQ(tree.Remove(root), nullptr);
     tree.Close(root);
     EXPECT_EQ(tree.Count(), 0u);
@@ -117,7 +116,8 @@ TEST_F(ZipTree, RenamingStaysInTheFolderAndNumbersATakenName)
     EXPECT_EQ(ReadFileBytes(folder + "taken(0).zip"), "zip");
     for (const char *refused : {"../out.zip", "sub/x.zip", "..", ".", ""}) {
         EXPECT_FALSE(tree.Rename(root, refused, message)) << refused;
-        EXPECT_EQ(message, ZipRenameFailureText(folder + refused));
+        EXPECT_EQ(message, "Unable to rename file to: " + folder + refused +
+                               "\nA file may not contain any of the following characters: \n\\/:*?\"<>|");
     }
     EXPECT_EQ(test::FilesUnder(folder), (std::vector<std::string>{"taken(0).zip", "taken.zip"}));
     // A file that has gone cannot be renamed.

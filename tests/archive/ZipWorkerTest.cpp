@@ -116,8 +116,9 @@ TEST_F(ZipWorker, AnAbortEndsTheOperationAndItsFailureIsShownOnce)
     PumpEventsUntil([&] { return started.load(); });
     worker.Abort();
     PumpEventsUntil([&] { return outcome >= 0; });
+    // An abort the user asked for fails the operation without a message.
     EXPECT_EQ(outcome, 2);
-    EXPECT_EQ(notifier.errors.size(), ZipResultMessage(zrAborted, "adding").empty() ? 0u : 1u);
+    EXPECT_TRUE(notifier.errors.empty()) << notifier.errors.front();
     // Then the next may run.
     EXPECT_EQ(RunToEnd(TZipWorker::kOpening, 0, "", [](TZipArchive &) { return 0; }), 0);
 }

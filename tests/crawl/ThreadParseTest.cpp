@@ -1,11 +1,12 @@
-#include "crawl/LocalNames.h"
 #include "crawl/ThreadParse.h"
-#include "crawl/URL.h"
 #include "model/Task.h"
 #include "support/ScriptedServer.h"
 #include "support/TestHome.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
 
 #include "core/FileUtils.h"
 
@@ -29,7 +30,18 @@ protected:
         parser.OnStatus = [&](const std::string &text) { statuses.push_back(text); };
     }
 
-    std::string FileOf(const std::string &url) const { return LocalFileName(task->destination, URLDirectory(url), url); }
+    // Where the copy stores an address, written out rather than asked of
+    // the engine's own naming: the host's folder and the path, a query
+    // kept in the name and escapes decoded.
+    std::string FileOf(const std::string &url) const
+    {
+        static const std::map<std::string, std::string> kNamed = {
+            {"http://www.site.example/docs/b.asp?x=1&y=%C3%A9", "www.site.example/docs/b.asp\u00bfx=1&y=\u00e9.html"},
+            {"http://www.site.example/Sch%C3%B6n.htm", "www.site.example/Sch\u00f6n.htm"},
+        };
+        const auto named = kNamed.find(url);
+        return Path("site/") + (named != kNamed.end() ? named->second : url.substr(std::strlen("http://")));
+    }
 
     // A page item that has been downloaded, with its file.
     TAVQItem *SavedPage(const std::string &url, const std::string *content, int level = 0)

@@ -358,8 +358,9 @@ TEST(ContentDecoder, BombStopsAtTheDefaultLimit)
     }
     deflateEnd(&z);
     EXPECT_EQ(error, "Compressed reply is too large (more than 200 times its size and 64 MB)");
-    // Far below the ratio limit, so the size limit is what stopped it.
-    EXPECT_LT(fed * TContentDecoder::kMaxRatio, TContentDecoder::kMaxDecoded / 2);
+    // The ratio was passed long before: the decoder went on until the size
+    // was passed too, and stopped there.
+    EXPECT_GT(decoder.BytesOut(), decoder.BytesIn() * 2 * TContentDecoder::kMaxRatio);
     EXPECT_GE(received, TContentDecoder::kMaxDecoded - static_cast<int64_t>(TContentDecoder::kPieceSize));
     EXPECT_LE(received, TContentDecoder::kMaxDecoded + static_cast<int64_t>(TContentDecoder::kPieceSize));
     EXPECT_EQ(received, decoder.BytesOut());

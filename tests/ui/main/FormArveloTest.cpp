@@ -2,7 +2,6 @@
 #include "core/Settings.h"
 #include "crawl/Engine.h"
 #include "model/Task.h"
-#include "monitor/StatusFigures.h"
 #include "support/ScriptedServer.h"
 #include "support/TestSite.h"
 #include "core/AppPaths.h"
@@ -44,6 +43,7 @@
 #include <QToolButton>
 #include <QTreeView>
 
+#include <cmath>
 #include <set>
 
 namespace arvelo {
@@ -150,13 +150,15 @@ TEST_F(FormArvelo, GoCopiesTheSiteWhileThePanelAndConnectionsShowIt)
     PumpUntil([] { return false; }, 0.4); // the counters' next batch
     std::unique_ptr<TAVTask> saved = Saved();
     EXPECT_EQ(saved->status, tsTaskComplete);
-    TStatusFigures figures = TStatusFigures::Of(*saved);
-    EXPECT_EQ(Child<QProgressBar>("gaugePages")->text().toStdString(), figures.pages.Text());
-    EXPECT_EQ(Child<QProgressBar>("gaugeRes")->text().toStdString(), figures.resources.Text());
-    EXPECT_EQ(Child<QProgressBar>("gaugeErrors")->text().toStdString(), figures.errors.Text());
-    EXPECT_EQ(Child<QLCDNumber>("ledSec")->intValue(), figures.seconds);
-    EXPECT_EQ(Child<QLCDNumber>("ledMin")->intValue(), figures.minutes);
-    EXPECT_EQ(Child<QLCDNumber>("ledTotalBytes")->intValue(), figures.kilobytes);
+    // The test site's 22 pages (one of them missing) and 21 other files; a
+    // gauge shows its caption, a blank and its percentage.
+    EXPECT_EQ(saved->totalBytes / 1024, Child<QLCDNumber>("ledTotalBytes")->intValue());
+    EXPECT_EQ(Child<QProgressBar>("gaugePages")->text().toStdString(), "22/22 ->  100%");
+    EXPECT_EQ(Child<QProgressBar>("gaugeRes")->text().toStdString(), "21/21 ->  100%");
+    EXPECT_EQ(Child<QProgressBar>("gaugeErrors")->text().toStdString(), "1/43 ->  2%");
+    const int64_t elapsed = std::llround(saved->elapsedTime.Days() * 86400.0);
+    EXPECT_EQ(Child<QLCDNumber>("ledSec")->intValue(), elapsed % 60);
+    EXPECT_EQ(Child<QLCDNumber>("ledMin")->intValue(), elapsed / 60 % 60);
     EXPECT_EQ(Child<QLabel>("lblTaskName")->text().toStdString(), saved->taskName);
     // The last point of the graph: a second of this run, at a rate the
     // bytes of the run allow.

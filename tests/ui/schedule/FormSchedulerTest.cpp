@@ -408,20 +408,19 @@ TEST_F(FormScheduler, RunAgainAsksHowAndSalvixFetchesOnlyWhatFailed)
     std::unique_ptr<TAVTask> saved = Saved("site");
     ASSERT_EQ(saved->pageErrors + saved->resourceErrors, 1);
     const std::string before = ReadFile("Tasks/General/site.avt");
-    const auto summary = RunSummary(*saved);
-    std::vector<std::string> cells, expected;
+    std::vector<std::string> cells;
     bool salvix = false;
     test::OnNextModal<TdlgRunTask>([&](TdlgRunTask &dialog) {
         for (int r = 0; r < 4; ++r)
-            for (int c = 0; c < 3; ++c) {
+            for (int c = 0; c < 3; ++c)
                 cells.push_back(dialog.findChild<QLabel *>(QStringLiteral("lblSummary%1%2").arg(r).arg(c))->text().toStdString());
-                expected.push_back(summary[r][c]);
-            }
         salvix = dialog.rbModes[3]->isEnabled();
         QTest::mouseClick(dialog.btnCancel, Qt::LeftButton);
     });
     QTest::mouseClick(Pane().btnTaskRun, Qt::LeftButton);
-    EXPECT_EQ(cells, expected);
+    // Pages, media files and both: downloaded (the test site's 22 pages but
+    // the missing one, its 21 other files), not downloaded, and failed.
+    EXPECT_EQ(cells, (std::vector<std::string>{"21", "21", "42", "0", "0", "0", "", "", "", "1", "0", "1"}));
     EXPECT_TRUE(salvix);
     EXPECT_EQ(ReadFile("Tasks/General/site.avt"), before) << "Cancel changes nothing";
 
@@ -433,6 +432,8 @@ TEST_F(FormScheduler, RunAgainAsksHowAndSalvixFetchesOnlyWhatFailed)
     for (size_t i = requestsBefore; i < requests.size(); ++i)
         asked.insert(test::RequestTarget(requests[i]));
     EXPECT_EQ(asked, std::set<std::string>{"/missing.html"});
+    if (!chromium)
+        GTEST_SKIP() << "chromium is not installed: the reports were not loaded in a browser";
 }
 
 TEST_F(FormScheduler, SeveralChosenTasksAreAskedOnceEachAndRunInTurn)
