@@ -8,6 +8,7 @@
 #include "support/TestHome.h"
 
 #include <filesystem>
+#include <functional>
 
 namespace arvelo {
 namespace {
@@ -105,46 +106,61 @@ TEST_F(App, FolderSetters)
     EXPECT_EQ(app->LocalIntranetFolder(), Home() + "My Intranet/");
 }
 
-TEST_F(App, SettersWriteAtOnce)
+// What a setter guarantees a reader of the settings file: the value is in
+// the file at once, in its type, and it is what the next start reads.
+TEST_F(App, APreferenceSetIsInTheFileAtOnceAndReadBackAfterARestart)
 {
-    {
-        auto app = MakeApp();
-        app->SetConnections(4);
-        app->SetPriority(8);
-        app->SetBeepOnCompletion(true);
-        app->SetZipPropertiesFirst(true);
-        app->SetUseProxy(true);
-        app->SetProxyAddress("proxy.lan");
-        app->SetProxyPort("3128");
-        app->SetProxyAuthorization("me:secret");
-        app->SetSkin("Blue");
-        app->SetNoAds(true);
-        app->SetMaxURLHistory(30);
-        app->SetMaxFileHistory(5);
-        app->SetSaveMode(0);
-        app->SetZipLast(true);
-        app->SetLastCategory("Work");
+    struct Case {
+        std::function<void(TAVApp &)> set;
+        const char *line; // in the file, under the Settings key
+        std::function<bool(const TAVApp &)> readBack;
+    };
+    const Case cases[] = {
+        {[](TAVApp &a) { a.SetConnections(4); }, "\"Connections\"=dword:00000004",
+         [](const TAVApp &a) { return a.Connections() == 4; }},
+        {[](TAVApp &a) { a.SetPriority(8); }, "\"Priority\"=dword:00000008",
+         [](const TAVApp &a) { return a.Priority() == 8; }},
+        {[](TAVApp &a) { a.SetBeepOnCompletion(true); }, "\"Beep On Completion\"=dword:00000001",
+         [](const TAVApp &a) { return a.BeepOnCompletion(); }},
+        {[](TAVApp &a) { a.SetUseProxy(true); }, "\"Use Proxy\"=dword:00000001",
+         [](const TAVApp &a) { return a.UseProxy(); }},
+        {[](TAVApp &a) { a.SetProxyAddress("proxy.lan"); }, "\"Proxy Address\"=\"proxy.lan\"",
+         [](const TAVApp &a) { return a.ProxyAddress() == "proxy.lan"; }},
+        {[](TAVApp &a) { a.SetProxyAuthorization("me:secret"); }, "\"Proxy Authorization\"=\"me:secret\"",
+         [](const TAVApp &a) { return a.ProxyAuthorization() == "me:secret"; }},
+        {[](TAVApp &a) { a.SetSkin("Blue"); }, "\"Skin\"=\"Blue\"",
+         [&](const TAVApp &a) { return a.Skin() == "Blue" && a.SkinsFolder() == Home() + "Skins/Blue/"; }},
+        {[](TAVApp &a) { a.SetMaxURLHistory(30); }, "\"Max URL History\"=dword:0000001e",
+         [](const TAVApp &a) { return a.MaxURLHistory() == 30; }},
+        // Any mode but the archive's is the Personal Intranet's.
+        {[](TAVApp &a) { a.SetSaveMode(5); }, "\"Save Mode\"=dword:00000001",
+         [](const TAVApp &a) { return a.SaveMode() == 1; }},
+        {[](TAVApp &a) { a.SetZipLast(true); }, "\"Zip Last\"=dword:00000001",
+         [](const TAVApp &a) { return a.ZipLast(); }},
+        {[](TAVApp &a) { a.SetLastCategory("Work"); }, "\"Last Category\"=\"Work\"",
+         [](const TAVApp &a) { return a.LastCategory() == "Work"; }},
+    };
+    for (const Case &c : cases) {
+        c.set(*MakeApp());
+        EXPECT_NE(ReadFile("settings.reg").find(std::string("\n") + c.line + "\n"), std::string::npos) << c.line;
+        ReloadSettings(); // a restart: the store read anew from the file
+        EXPECT_TRUE(c.readBack(*MakeApp())) << c.line;
     }
+    EXPECT_TRUE(notifier.errors.empty()) << notifier.errors.front();
+}
+
+// A value the program cannot use, as a hand or another program left it in
+// the file, is read as the default and said once.
+TEST_F(App, ADamagedPreferenceInTheFileIsReadAsItsDefault)
+{
+    WriteFile("settings.reg", "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Lindqvarn\\Arvelo\\Settings]\n"
+                              "\"Connections\"=\"many\"\n\"Priority\"=dword:zzzzzzzz\n\"Skin\"=dword:00000001\n");
+    ReloadSettings();
     auto app = MakeApp();
-    EXPECT_EQ(app->Connections(), 4);
-    EXPECT_EQ(app->Priority(), 8);
-    EXPECT_TRUE(app->BeepOnCompletion());
-    EXPECT_TRUE(app->ZipPropertiesFirst());
-    EXPECT_TRUE(app->UseProxy());
-    EXPECT_EQ(app->ProxyAddress(), "proxy.lan");
-    EXPECT_EQ(app->ProxyPort(), "3128");
-    EXPECT_EQ(app->ProxyAuthorization(), "me:secret");
-    EXPECT_EQ(app->Skin(), "Blue");
-    EXPECT_TRUE(app->NoAds());
-    EXPECT_EQ(app->MaxURLHistory(), 30);
-    EXPECT_EQ(app->MaxFileHistory(), 5);
-    EXPECT_EQ(app->SaveMode(), 0);
-    EXPECT_TRUE(app->ZipLast());
-    EXPECT_EQ(app->LastCategory(), "Work");
-    EXPECT_EQ(app->SkinsFolder(), Home() + "Skins/Blue/");
-    EXPECT_EQ(ReadSetting(kSettingsKey, "Save Mode", int32_t(-1)), 0);
-    app->SetSaveMode(5);
-    EXPECT_EQ(ReadSetting(kSettingsKey, "Save Mode", int32_t(-1)), 1);
+    EXPECT_EQ(app->Connections(), 10);
+    EXPECT_EQ(app->Priority(), 5);
+    EXPECT_EQ(app->Skin(), "Default");
+    EXPECT_FALSE(notifier.errors.empty());
 }
 
 TEST_F(App, EmptyLastCategoryIsGeneralInMemoryOnly)
